@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# Rizovo's two entry points on Debian 12:
+#   ./make.sh run [ARGS...]   install what is missing, build, start the app (ARGS go to rizovo)
+#   ./make.sh test            install what is missing, build with ASan/UBSan, run every test
+set -euo pipefail
+cd "$(dirname "$0")"
+
+PACKAGES=(
+  build-essential g++ cmake ninja-build ccache pkg-config
+  qt6-base-dev qt6-base-dev-tools qt6-declarative-dev qt6-declarative-dev-tools qt6-svg-dev
+  qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-layouts qml6-module-qtquick-window
+  qml6-module-qtquick-templates qml6-module-qtqml-workerscript qml6-module-qttest qml6-module-qtquick-dialogs
+  qt6-qpa-plugins libgl-dev libxkbcommon-dev libx11-dev libxtst-dev libxrandr-dev libxi-dev
+  fonts-nanum libbenchmark-dev
+)
+TEST_PACKAGES=(
+  xvfb xauth x11-utils dbus-daemon python3-dbus python3-gi openssl clang libclang-rt-14-dev
+)
+
+as_root() {
+  if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
+}
+
+install_missing() {
+  local missing=()
+  for pkg in "$@"; do
+    dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" || missing+=("$pkg")
+  done
+  if [ ${#missing[@]} -gt 0 ]; then
+    echo "Installing: ${missing[*]}"
+    as_root apt-get update
+    as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
+  fi
+}
+
+configure_and_build() {
+  local dir=$1; shift
+  cmake -S . -B "$dir" -G Ninja "$@"
+  cmake --build "$dir"
+}
+
+case "${1:-}" in
+  run)
+    shift
+    install_missing "${PACKAGES[@]}"
+    configure_and_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRIZOVO_BUILD_TESTS=OFF -DRIZOVO_BUILD_BENCH=OFF
+    exec ./build/rizovo "$@"
+    ;;
+  test)
+    install_missing "${PACKAGES[@]}" "${TEST_PACKAGES[@]}"
+    configure_and_build build-asan -DCMAKE_BUILD_TYPE=Debug -DRIZOVO_SANITIZE=ON
+    status=0
+    ctest --test-dir build-asan --output-on-failure --timeout 300 -j2 || status=$?
+    if [ -x tools/run-fuzzers.sh ] && [ "${RIZOVO_SKIP_FUZZ:-0}" != 1 ]; then
+      tools/run-fuzzers.sh "${RIZOVO_FUZZ_SECONDS:-20}" || status=1
+    fi
+    if [ $status -ne 0 ]; then
+      echo "FAILED: see the failures above" >&2
+    fi
+    exit $status
+    ;;
+  *)
+    echo "usage: ./make.sh run [ARGS...] | ./make.sh test" >&2
+    exit 2
+    ;;
+esac

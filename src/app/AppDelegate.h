@@ -1,0 +1,11 @@
+#pragma once
+
+struct CommandLine;
+
+/// Start-up of the application: builds the platform and the composition root, runs the event loop.
+class AppDelegate
+{
+public:
+    /// Runs the application until it quits; returns the exit status.
+    static int run(int argc, char** argv, const CommandLine& commandLine);
+};

@@ -1,0 +1,155 @@
+#include "core/UserDefaults.h"
+
+#include <QStandardPaths>
+
+#include <cmath>
+#include <optional>
+
+namespace {
+
+// Parses Booleans as QSettings writes them ("true"/"false") and as a hand-edited file may hold them.
+std::optional<bool> toBool(const QVariant& v)
+{
+    switch (v.typeId()) {
+    case QMetaType::Bool:
+        return v.toBool();
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+        return v.toLongLong() != 0;
+    case QMetaType::QString:
+    case QMetaType::QByteArray: {
+        const QString s = v.toString().trimmed().toLower();
+        if (s == QLatin1String("true") || s == QLatin1String("1") || s == QLatin1String("yes"))
+            return true;
+        if (s == QLatin1String("false") || s == QLatin1String("0") || s == QLatin1String("no"))
+            return false;
+        return std::nullopt;
+    }
+    default:
+        return std::nullopt;
+    }
+}
+
+std::optional<double> toDouble(const QVariant& v)
+{
+    if (v.typeId() == QMetaType::Bool)
+        return v.toBool() ? 1.0 : 0.0;
+    bool ok = false;
+    const double d = v.toDouble(&ok);
+    if (!ok || !std::isfinite(d))
+        return std::nullopt;
+    return d;
+}
+
+} // namespace
+
+UserDefaults::UserDefaults(const QString& filePath, QObject* parent)
+    : QObject(parent), m_settings(std::make_unique<QSettings>(filePath, QSettings::IniFormat))
+{
+}
+
+UserDefaults::~UserDefaults() = default;
+
+QString UserDefaults::defaultFilePath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+           QStringLiteral("/Rizovo/Rizovo.conf");
+}
+
+QString UserDefaults::filePath() const
+{
+    return m_settings->fileName();
+}
+
+void UserDefaults::registerDefaults(const QVariantMap& defaults)
+{
+    for (auto it = defaults.begin(); it != defaults.end(); ++it)
+        m_defaults.insert(it.key(), it.value());
+}
+
+bool UserDefaults::hasObject(const QString& key) const
+{
+    return m_settings->contains(key);
+}
+
+QVariant UserDefaults::value(const QString& key) const
+{
+    if (m_settings->contains(key))
+        return m_settings->value(key);
+    return m_defaults.value(key);
+}
+
+bool UserDefaults::boolValue(const QString& key, bool fallback) const
+{
+    if (m_settings->contains(key)) {
+        if (auto b = toBool(m_settings->value(key)))
+            return *b;
+    }
+    if (auto b = toBool(m_defaults.value(key)))
+        return *b;
+    return fallback;
+}
+
+qint64 UserDefaults::intValue(const QString& key, qint64 fallback) const
+{
+    const auto read = [](const QVariant& v) -> std::optional<qint64> {
+        const auto d = toDouble(v);
+        if (!d || *d < -9.2e18 || *d > 9.2e18)
+            return std::nullopt;
+        return static_cast<qint64>(*d);
+    };
+    if (m_settings->contains(key)) {
+        if (auto i = read(m_settings->value(key)))
+            return *i;
+    }
+    if (auto i = read(m_defaults.value(key)))
+        return *i;
+    return fallback;
+}
+
+double UserDefaults::doubleValue(const QString& key, double fallback) const
+{
+    if (m_settings->contains(key)) {
+        if (auto d = toDouble(m_settings->value(key)))
+            return *d;
+    }
+    if (auto d = toDouble(m_defaults.value(key)))
+        return *d;
+    return fallback;
+}
+
+QString UserDefaults::stringValue(const QString& key, const QString& fallback) const
+{
+    const QVariant v = value(key);
+    if (v.typeId() == QMetaType::QString)
+        return v.toString();
+    if (v.typeId() == QMetaType::QByteArray)
+        return QString::fromUtf8(v.toByteArray());
+    return fallback;
+}
+
+QByteArray UserDefaults::dataValue(const QString& key) const
+{
+    const QVariant v = value(key);
+    if (v.typeId() == QMetaType::QByteArray)
+        return v.toByteArray();
+    if (v.typeId() == QMetaType::QString)
+        return v.toString().toUtf8();
+    return {};
+}
+
+void UserDefaults::setValue(const QString& key, const QVariant& value)
+{
+    m_settings->setValue(key, value);
+    m_settings->sync();
+    Q_EMIT changed(key);
+}
+
+void UserDefaults::remove(const QString& key)
+{
+    m_settings->remove(key);
+    m_settings->sync();
+    Q_EMIT changed(key);
+}

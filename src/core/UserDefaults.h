@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QObject>
+#include <QSettings>
+#include <QVariantMap>
+
+#include <memory>
+
+/// The application's settings: an INI file behind QSettings with registered defaults, typed getters,
+/// data values and write-through on every set.
+///
+/// Registered defaults are never written to the file. `hasObject` tells whether anything is stored under a
+/// key (registered defaults do not count), which is how the Booleans that must read true when never written
+/// are read. Every set is written to disk at once and then announced through `changed(key)`.
+class UserDefaults : public QObject
+{
+    Q_OBJECT
+
+public:
+    /// Opens (or creates) the INI file at `filePath`.
+    explicit UserDefaults(const QString& filePath, QObject* parent = nullptr);
+    ~UserDefaults() override;
+
+    /// `$XDG_CONFIG_HOME/Rizovo/Rizovo.conf`.
+    static QString defaultFilePath();
+
+    QString filePath() const;
+
+    /// Registers values returned for keys that hold nothing; nothing is written.
+    void registerDefaults(const QVariantMap& defaults);
+
+    /// True when any object is stored under `key` (registered defaults do not count).
+    bool hasObject(const QString& key) const;
+
+    /// The stored value, else the registered default, else an invalid QVariant.
+    QVariant value(const QString& key) const;
+
+    /// A Boolean read from the stored value or the registered default; `fallback` when neither is a Boolean.
+    bool boolValue(const QString& key, bool fallback = false) const;
+    /// An integer read from the stored value or the registered default; `fallback` when neither is a number.
+    qint64 intValue(const QString& key, qint64 fallback = 0) const;
+    /// A double read from the stored value or the registered default; `fallback` when neither is a number.
+    double doubleValue(const QString& key, double fallback = 0.0) const;
+    /// A text; `fallback` when nothing usable is stored or registered.
+    QString stringValue(const QString& key, const QString& fallback = {}) const;
+    /// A data value (stored as @ByteArray, or the same bytes stored as a string); null when none.
+    QByteArray dataValue(const QString& key) const;
+
+    void setValue(const QString& key, const QVariant& value);
+    void setBool(const QString& key, bool value) { setValue(key, value); }
+    void setData(const QString& key, const QByteArray& data) { setValue(key, data); }
+    void remove(const QString& key);
+
+Q_SIGNALS:
+    /// Emitted after a value under `key` was stored or removed.
+    void changed(const QString& key);
+
+private:
+    std::unique_ptr<QSettings> m_settings;
+    QVariantMap m_defaults;
+};

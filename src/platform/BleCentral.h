@@ -1,0 +1,86 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QUuid>
+
+/// State of the Bluetooth LE central as the platform reports it.
+enum class BleCentralState { Unknown, Resetting, Unsupported, Unauthorized, PoweredOff, PoweredOn };
+
+/// Connection state of one peripheral as the platform knows it.
+enum class BlePeripheralState { Disconnected, Connecting, Connected, Disconnecting };
+
+/// A GATT service of a connected peripheral. `handle` is the backend's own identifier (a D-Bus object path
+/// for BlueZ); several services may share a UUID.
+struct BleService
+{
+    QString handle;
+    QUuid uuid;
+};
+
+/// A GATT characteristic of a service; `handle` as for services.
+struct BleCharacteristic
+{
+    QString handle;
+    QUuid uuid;
+};
+
+/// The Bluetooth LE central the keypad link drives. Peripherals are named by a platform identifier (a UUID).
+/// Every operation returns at once; outcomes arrive as signals on the main thread. An error is a non-null
+/// text (its description); a null QString means "no error".
+class BleCentral : public QObject
+{
+    Q_OBJECT
+
+public:
+    using QObject::QObject;
+    ~BleCentral() override = default;
+
+    /// Current power state.
+    virtual BleCentralState state() const = 0;
+    /// True while a scan runs.
+    virtual bool isScanning() const = 0;
+    /// Scans for peripherals that advertise `serviceUuid`; duplicate discoveries are coalesced.
+    virtual void scanForPeripherals(const QUuid& serviceUuid) = 0;
+    virtual void stopScan() = 0;
+    /// The known peripherals among `identifiers`, in the platform's order.
+    virtual QList<QUuid> retrievePeripherals(const QList<QUuid>& identifiers) const = 0;
+    virtual BlePeripheralState peripheralState(const QUuid& peripheral) const = 0;
+    /// The peripheral's name as the device registry records it; null when it has none.
+    virtual QString peripheralName(const QUuid& peripheral) const = 0;
+    /// Asks for a connection (no time-out on the original platform; a backend may bound it and fail).
+    virtual void connectPeripheral(const QUuid& peripheral) = 0;
+    /// Cancels a pending or established connection; a disconnection is reported when it ends.
+    virtual void cancelPeripheralConnection(const QUuid& peripheral) = 0;
+    /// Discovers the services of a connected peripheral with one of `serviceUuids`.
+    virtual void discoverServices(const QUuid& peripheral, const QList<QUuid>& serviceUuids) = 0;
+    /// Discovers the characteristics of `service` with one of `characteristicUuids`.
+    virtual void discoverCharacteristics(const QUuid& peripheral, const BleService& service,
+                                         const QList<QUuid>& characteristicUuids) = 0;
+    /// Enables (or disables) notifications of a characteristic.
+    virtual void setNotifyValue(const QUuid& peripheral, const BleCharacteristic& characteristic, bool enabled) = 0;
+    /// Reads the signal strength once; the answer is `rssiRead`.
+    virtual void readRssi(const QUuid& peripheral) = 0;
+
+Q_SIGNALS:
+    void stateChanged(BleCentralState state);
+    /// A scan found a peripheral. `advertisedName` is the advertisement's local name and `peripheralName`
+    /// the peripheral's own name; either is null when absent.
+    void peripheralDiscovered(const QUuid& peripheral, const QString& advertisedName, const QString& peripheralName);
+    void peripheralConnected(const QUuid& peripheral);
+    void peripheralConnectFailed(const QUuid& peripheral, const QString& error);
+    /// A connection ended; `error` is null when the peer or the user ended it without an error.
+    void peripheralDisconnected(const QUuid& peripheral, const QString& error);
+    void servicesDiscovered(const QUuid& peripheral, const QList<BleService>& services, const QString& error);
+    void characteristicsDiscovered(const QUuid& peripheral, const BleService& service,
+                                   const QList<BleCharacteristic>& characteristics, const QString& error);
+    /// A notification or read of a characteristic value; `value` is null when the platform gave none.
+    void valueUpdated(const QUuid& peripheral, const BleCharacteristic& characteristic, const QByteArray& value,
+                      const QString& error);
+    void rssiRead(const QUuid& peripheral, int rssi, const QString& error);
+};
+
+Q_DECLARE_METATYPE(BleService)
+Q_DECLARE_METATYPE(BleCharacteristic)

@@ -1,0 +1,10 @@
+#include "platform/Platform.h"
+
+#include "core/Clock.h"
+#include "platform/BleCentral.h"
+#include "platform/WakeMonitor.h"
+
+Platform::Platform() = default;
+Platform::~Platform() = default;
+Platform::Platform(Platform&&) noexcept = default;
+Platform& Platform::operator=(Platform&&) noexcept = default;

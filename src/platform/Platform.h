@@ -1,0 +1,31 @@
+#pragma once
+
+#include <memory>
+
+class BleCentral;
+class WakeMonitor;
+class Clock;
+
+/// The platform services the application needs, built once by `makePlatform()` and handed to the
+/// composition root. Each interface has a Linux backend in platform/linux and a fake in tests/support.
+struct Platform
+{
+    std::unique_ptr<Clock> clock;
+    std::unique_ptr<WakeMonitor> wakeMonitor;
+    std::unique_ptr<BleCentral> bleCentral;
+
+    Platform();
+    ~Platform();
+    Platform(Platform&&) noexcept;
+    Platform& operator=(Platform&&) noexcept;
+};
+
+/// Options that choose backends at start.
+struct PlatformOptions
+{
+    /// The keypad link is the virtual keypad on standard input instead of BlueZ.
+    bool virtualKeypad = false;
+};
+
+/// Builds the backends of the running system. The only place that chooses a backend by platform.
+Platform makePlatform(const PlatformOptions& options);
