@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+
+/// Text helpers that count what a user sees as characters (grapheme clusters) and percent-encode text.
+namespace TextUtils {
+
+/// The number of user-perceived characters (extended grapheme clusters) in `text`.
+qsizetype graphemeCount(const QString& text);
+
+/// The first `count` user-perceived characters of `text` (all of it when it has fewer; empty for count <= 0).
+QString graphemePrefix(const QString& text, qsizetype count);
+
+/// `text` cut to `limit` user-perceived characters followed by "…" when it has more; unchanged otherwise.
+QString truncatedWithEllipsis(const QString& text, qsizetype limit);
+
+/// The unreserved characters of URIs: letters, digits and "-._~".
+inline constexpr char unreservedCharacters[] =
+    "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-._~";
+
+/// `text` as UTF-8 with every byte outside `allowed` written as "%XX" (upper-case hex). Unpaired surrogates
+/// are encoded as U+FFFD, as Qt's UTF-8 encoder does.
+QString percentEncoded(const QString& text, QByteArrayView allowed = unreservedCharacters);
+
+} // namespace TextUtils
