@@ -2,13 +2,13 @@
 
 #include "core/Clock.h"
 
-#include <QTimeZone>
+#include <QDateTime>
 
 /// A clock that stands still until a test moves it.
 class FakeClock final : public Clock
 {
 public:
-    explicit FakeClock(QDateTime start = QDateTime(QDate(2026, 1, 1), QTime(12, 0), QTimeZone::UTC))
+    explicit FakeClock(QDateTime start = QDateTime(QDate(2026, 1, 1), QTime(12, 0), Qt::UTC))
         : m_now(std::move(start))
     {
     }

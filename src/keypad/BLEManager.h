@@ -1,0 +1,196 @@
+#pragma once
+
+#include "keypad/ConnectionState.h"
+#include "keypad/DeviceRecord.h"
+#include "keypad/KeyEvent.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+#include <QUuid>
+#include <QVariant>
+
+#include <chrono>
+#include <optional>
+
+class BleCentral;
+class Clock;
+class UserDefaults;
+class WakeMonitor;
+struct BleCharacteristic;
+struct BleService;
+
+/// The keypad link: a Bluetooth LE central that finds the keypad "VER32-Iviziz", connects to it, subscribes
+/// to its key notifications and publishes each valid one as a `KeyEvent`. It reconnects by itself after a
+/// disconnection, after a wake from sleep and on a watchdog period, unless the user disconnected it or turned
+/// `autoReconnect` off. It also owns the key map (raw number → position) and the registry of remembered
+/// keypads, both kept in the settings.
+class BLEManager : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(KeypadLink::ConnectionState connectionState READ connectionState NOTIFY connectionStateChanged)
+    Q_PROPERTY(QString connectionStateLabel READ connectionStateLabel NOTIFY connectionStateChanged)
+    Q_PROPERTY(QVariant lastKeyEvent READ lastKeyEventVariant NOTIFY lastKeyEventChanged)
+    Q_PROPERTY(QVariantMap keyMapping READ keyMappingVariant NOTIFY keyMappingChanged)
+    Q_PROPERTY(QVariantList knownDevices READ knownDevicesVariant NOTIFY knownDevicesChanged)
+    Q_PROPERTY(QUuid connectedDeviceID READ connectedDeviceID NOTIFY connectedDeviceIDChanged)
+    Q_PROPERTY(QVariant connectedDevice READ connectedDeviceVariant NOTIFY connectedDeviceChanged)
+    Q_PROPERTY(QVariant rssi READ rssiVariant NOTIFY rssiChanged)
+    Q_PROPERTY(QDateTime connectedSince READ connectedSince NOTIFY connectedSinceChanged)
+    Q_PROPERTY(qint64 totalPresses READ totalPresses NOTIFY totalPressesChanged)
+    Q_PROPERTY(QString lastDisconnect READ lastDisconnect NOTIFY lastDisconnectChanged)
+    Q_PROPERTY(bool autoReconnect READ autoReconnect WRITE setAutoReconnect NOTIFY autoReconnectChanged)
+    Q_PROPERTY(QString advertisedName READ advertisedName CONSTANT)
+    Q_PROPERTY(QUuid serviceUuid READ serviceUuid CONSTANT)
+    Q_PROPERTY(QUuid notifyCharacteristicUuid READ notifyCharacteristicUuid CONSTANT)
+
+public:
+    /// Periods of the link; tests shorten them.
+    struct Timing
+    {
+        std::chrono::milliseconds watchdogPeriod{15000};
+        std::chrono::milliseconds wakeDelay{2000};
+        std::chrono::milliseconds rssiPollPeriod{3000};
+    };
+
+    /// Settings key of `autoReconnect`.
+    static constexpr const char* autoReconnectKey = "BLEManager.autoReconnect";
+    /// Settings key of the stored key map.
+    static constexpr const char* keyMappingKey = "BLEManager.keyMapping";
+    /// Settings key of the stored device registry.
+    static constexpr const char* knownDevicesKey = "BLEManager.knownDevices";
+
+    /// Reads `autoReconnect`, loads the key map and the registry, subscribes to the central, starts the
+    /// watchdog and the wake subscription. The central's current state is taken up one event-loop turn later
+    /// (as a platform delivers its first state report), which starts the first scan when it is powered on.
+    BLEManager(BleCentral& central, WakeMonitor& wakeMonitor, UserDefaults& defaults, const Clock& clock,
+               Timing timing, QObject* parent = nullptr);
+    BLEManager(BleCentral& central, WakeMonitor& wakeMonitor, UserDefaults& defaults, const Clock& clock,
+               QObject* parent = nullptr);
+    ~BLEManager() override;
+
+    /// The advertised name that is accepted, "VER32-Iviziz".
+    static QString advertisedName();
+    /// The keypad's service (Nordic UART Service).
+    static QUuid serviceUuid();
+    /// The keypad's notify characteristic (the service's TX characteristic).
+    static QUuid notifyCharacteristicUuid();
+
+    ConnectionState connectionState() const { return m_connectionState; }
+    QString connectionStateLabel() const { return ::connectionStateLabel(m_connectionState); }
+    /// The most recent valid key press; none before the first.
+    std::optional<KeyEvent> lastKeyEvent() const { return m_lastKeyEvent; }
+    QMap<qint64, qint64> keyMapping() const { return m_keyMapping; }
+    QList<DeviceRecord> knownDevices() const { return m_knownDevices; }
+    /// The connected peripheral's identifier; null when nothing is connected.
+    QUuid connectedDeviceID() const { return m_connectedDeviceID; }
+    std::optional<int> rssi() const { return m_rssi; }
+    /// Moment of the last successful connection; invalid when not connected.
+    QDateTime connectedSince() const { return m_connectedSince; }
+    qint64 totalPresses() const { return m_totalPresses; }
+    /// Short time, " · " and the reason of the last disconnection; null before the first.
+    QString lastDisconnect() const { return m_lastDisconnect; }
+    bool autoReconnect() const { return m_autoReconnect; }
+    /// Stores the value under "BLEManager.autoReconnect" at once; triggers nothing else.
+    void setAutoReconnect(bool value);
+
+    /// The mapped position of `raw`, or `raw` itself when it has no entry.
+    Q_INVOKABLE qint64 positionForRaw(qint64 raw) const;
+    /// The first raw number (in ascending order) mapped to `position`; none when no entry holds it.
+    std::optional<qint64> rawNumberForPosition(qint64 position) const;
+    /// Makes `position` belong to `raw` only and `raw` to `position` only, then saves the map.
+    Q_INVOKABLE void assign(qint64 raw, qint64 position);
+    /// Writes the whole map under "BLEManager.keyMapping".
+    Q_INVOKABLE void saveKeyMapping();
+    /// Empties the map and saves it (the keycap screen's reset-all).
+    Q_INVOKABLE void clearKeyMapping();
+
+    /// The first remembered record of the connected peripheral; none when nothing is connected or unknown.
+    std::optional<DeviceRecord> connectedDevice() const;
+    /// Gives a remembered keypad a name (trimmed; blank text removes the name), then saves the registry.
+    Q_INVOKABLE void rename(const QUuid& id, const QString& name);
+    /// Removes every record with `id` unless it is the connected keypad, then saves the registry.
+    Q_INVOKABLE void forget(const QUuid& id);
+
+    /// The user's disconnect: stops scanning and drops the connection; nothing reconnects until `reconnect`.
+    /// (Not named `disconnect`, which would hide QObject::disconnect.)
+    Q_INVOKABLE void disconnectKeypad();
+    /// "연결하기" / "다시 연결": clears the manual disconnection; drops a live connection (the automatic
+    /// reconnection follows) or starts the direct connection and the scan at once.
+    Q_INVOKABLE void reconnect();
+
+Q_SIGNALS:
+    void connectionStateChanged();
+    void lastKeyEventChanged();
+    void keyMappingChanged();
+    void knownDevicesChanged();
+    void connectedDeviceIDChanged();
+    /// `connectedDevice` may have changed (the connected id or the registry changed).
+    void connectedDeviceChanged();
+    void rssiChanged();
+    void connectedSinceChanged();
+    void totalPressesChanged();
+    void lastDisconnectChanged();
+    void autoReconnectChanged();
+
+private:
+    enum class ReconnectMode { Automatic, Manual };
+
+    void attemptReconnect(ReconnectMode mode);
+    void startScan();
+    void handleDisconnect();
+
+    void onCentralState();
+    void onDiscovered(const QUuid& peripheral, const QString& advertisedName, const QString& peripheralName);
+    void onConnected(const QUuid& peripheral);
+    void onConnectFailed(const QUuid& peripheral, const QString& error);
+    void onDisconnected(const QUuid& peripheral, const QString& error);
+    void onServicesDiscovered(const QUuid& peripheral, const QList<BleService>& services, const QString& error);
+    void onCharacteristicsDiscovered(const QUuid& peripheral, const BleService& service,
+                                     const QList<BleCharacteristic>& characteristics, const QString& error);
+    void onValueUpdated(const QUuid& peripheral, const BleCharacteristic& characteristic, const QByteArray& value,
+                        const QString& error);
+    void onRssiRead(const QUuid& peripheral, int rssi, const QString& error);
+
+    void loadKeyMapping();
+    void loadKnownDevices();
+    void saveKnownDevices();
+    void recordDevice(const QUuid& peripheral);
+
+    void setConnectionState(ConnectionState state);
+    void setConnectedDeviceID(const QUuid& id);
+    void setRssi(std::optional<int> rssi);
+    void setConnectedSince(const QDateTime& since);
+    void setKnownDevices(QList<DeviceRecord> devices);
+
+    QVariant lastKeyEventVariant() const;
+    QVariantMap keyMappingVariant() const;
+    QVariantList knownDevicesVariant() const;
+    QVariant connectedDeviceVariant() const;
+    QVariant rssiVariant() const;
+
+    BleCentral& m_central;
+    UserDefaults& m_defaults;
+    const Clock& m_clock;
+    Timing m_timing;
+
+    ConnectionState m_connectionState = ConnectionState::Disconnected;
+    std::optional<KeyEvent> m_lastKeyEvent;
+    QMap<qint64, qint64> m_keyMapping;
+    QList<DeviceRecord> m_knownDevices;
+    QUuid m_connectedDeviceID;
+    std::optional<int> m_rssi;
+    QDateTime m_connectedSince;
+    qint64 m_totalPresses = 0;
+    QString m_lastDisconnect;
+    bool m_autoReconnect = true;
+
+    /// The keypad being connected or connected; null when none.
+    QUuid m_peripheral;
+    bool m_manuallyDisconnected = false;
+    QTimer m_rssiTimer;
+    QTimer m_watchdog;
+};

@@ -1,0 +1,23 @@
+#include "keypad/ConnectionState.h"
+
+QString connectionStateLabel(ConnectionState state)
+{
+    switch (state) {
+    case ConnectionState::Scanning:
+        return QStringLiteral("스캔 중");
+    case ConnectionState::Connected:
+        return QStringLiteral("연결됨");
+    case ConnectionState::Disconnected:
+        return QStringLiteral("끊김");
+    }
+    return {};
+}
+
+std::optional<ConnectionState> connectionStateFromLabel(const QString& label)
+{
+    for (auto state : {ConnectionState::Scanning, ConnectionState::Connected, ConnectionState::Disconnected}) {
+        if (connectionStateLabel(state) == label)
+            return state;
+    }
+    return std::nullopt;
+}
