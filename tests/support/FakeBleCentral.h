@@ -1,0 +1,80 @@
+#pragma once
+
+#include "platform/BleCentral.h"
+
+#include <QHash>
+#include <QList>
+#include <QUuid>
+
+/// A scripted central: records what the keypad link asks of it and lets a test play the platform's answers.
+class FakeBleCentral final : public BleCentral
+{
+    Q_OBJECT
+
+public:
+    struct Request
+    {
+        QUuid peripheral;
+        QList<QUuid> uuids;
+    };
+
+    explicit FakeBleCentral(BleCentralState state = BleCentralState::PoweredOn, QObject* parent = nullptr);
+
+    BleCentralState state() const override { return m_state; }
+    bool isScanning() const override { return m_scanning; }
+    void scanForPeripherals(const QUuid& serviceUuid) override;
+    void stopScan() override;
+    QList<QUuid> retrievePeripherals(const QList<QUuid>& identifiers) const override;
+    BlePeripheralState peripheralState(const QUuid& peripheral) const override;
+    QString peripheralName(const QUuid& peripheral) const override;
+    void connectPeripheral(const QUuid& peripheral) override;
+    void cancelPeripheralConnection(const QUuid& peripheral) override;
+    void discoverServices(const QUuid& peripheral, const QList<QUuid>& serviceUuids) override;
+    void discoverCharacteristics(const QUuid& peripheral, const BleService& service,
+                                 const QList<QUuid>& characteristicUuids) override;
+    void setNotifyValue(const QUuid& peripheral, const BleCharacteristic& characteristic, bool enabled) override;
+    void readRssi(const QUuid& peripheral) override;
+
+    // ---- what the test plays ----
+    /// Changes the power state and reports it (unless `report` is false, as when a report is missed).
+    void setState(BleCentralState state, bool report = true);
+    /// Makes a peripheral known to the platform (retrievable by identifier) with its own name.
+    void addPeripheral(const QUuid& peripheral, const QString& name = QString());
+    void discover(const QUuid& peripheral, const QString& advertisedName, const QString& peripheralName);
+    void completeConnection(const QUuid& peripheral);
+    void failConnection(const QUuid& peripheral, const QString& error = QString());
+    void dropConnection(const QUuid& peripheral, const QString& error = QString());
+    void notify(const QUuid& peripheral, const QByteArray& value, const QString& error = QString());
+    void answerRssi(const QUuid& peripheral, int rssi, const QString& error = QString());
+
+    // ---- what the link asked ----
+    QList<QUuid> scannedServices() const { return m_scannedServices; }
+    int stopScanCount() const { return m_stopScanCount; }
+    QList<QUuid> connectRequests() const { return m_connectRequests; }
+    QList<QUuid> cancelRequests() const { return m_cancelRequests; }
+    QList<QList<QUuid>> retrieveRequests() const { return m_retrieveRequests; }
+    QList<Request> serviceDiscoveries() const { return m_serviceDiscoveries; }
+    QList<Request> characteristicDiscoveries() const { return m_characteristicDiscoveries; }
+    QList<BleCharacteristic> enabledNotifications() const { return m_enabledNotifications; }
+    int rssiReadCount() const { return m_rssiReadCount; }
+    /// Forgets what was asked so far.
+    void clearRecords();
+
+    static BleService keypadService();
+    static BleCharacteristic keypadCharacteristic();
+
+private:
+    BleCentralState m_state;
+    bool m_scanning = false;
+    QHash<QUuid, QString> m_names;
+    QHash<QUuid, BlePeripheralState> m_states;
+    QList<QUuid> m_scannedServices;
+    int m_stopScanCount = 0;
+    QList<QUuid> m_connectRequests;
+    QList<QUuid> m_cancelRequests;
+    QList<Request> m_serviceDiscoveries;
+    QList<Request> m_characteristicDiscoveries;
+    QList<BleCharacteristic> m_enabledNotifications;
+    int m_rssiReadCount = 0;
+    mutable QList<QList<QUuid>> m_retrieveRequests;
+};

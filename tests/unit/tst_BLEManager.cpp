@@ -1,0 +1,382 @@
+#include "KeypadLinkFixture.h"
+#include "keypad/KeyMapping.h"
+
+#include <QLocale>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+const QUuid keypadA(QStringLiteral("8A0B2C3D-4E5F-4071-8293-A4B5C6D7E8F9"));
+const QUuid keypadB(QStringLiteral("11111111-2222-4333-8444-555555555555"));
+
+/// Remembers keypad A in the settings and makes the platform know it.
+void rememberKeypadA(KeypadLinkFixture& link)
+{
+    link.defaults().setData(QStringLiteral("BLEManager.knownDevices"),
+                            R"([{"id":"8A0B2C3D-4E5F-4071-8293-A4B5C6D7E8F9","originalName":"VER32-Iviziz",)"
+                            R"("lastSeen":700000000}])");
+    link.central.addPeripheral(keypadA, QStringLiteral("VER32-Iviziz"));
+}
+
+} // namespace
+
+class TestBLEManager : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { qputenv("TZ", "UTC"); }
+
+    void startScansAndConnectsToRememberedKeypad()
+    {
+        KeypadLinkFixture link;
+        rememberKeypadA(link);
+        link.ble = std::make_unique<BLEManager>(link.central, link.wake, link.defaults(), link.clock,
+                                                KeypadLinkFixture::quietTiming());
+        // The central's state is taken up one event-loop turn after construction.
+        QCOMPARE(link.ble->connectionState(), ConnectionState::Disconnected);
+        QVERIFY(link.central.scannedServices().isEmpty());
+        QCoreApplication::processEvents();
+
+        BLEManager& ble = *link.ble;
+        QCOMPARE(link.central.retrieveRequests(), QList<QList<QUuid>>{{keypadA}});
+        QCOMPARE(link.central.connectRequests(), QList<QUuid>{keypadA});
+        QCOMPARE(link.central.scannedServices(), QList<QUuid>{BLEManager::serviceUuid()});
+        QCOMPARE(ble.connectionState(), ConnectionState::Scanning);
+
+        link.clock.advance(60);
+        link.central.addPeripheral(keypadA, QStringLiteral("VER32-Iviziz v2"));
+        link.central.completeConnection(keypadA);
+        QCOMPARE(ble.connectionState(), ConnectionState::Connected);
+        QCOMPARE(ble.connectedDeviceID(), keypadA);
+        QCOMPARE(ble.connectedSince(), link.clock.now());
+        QVERIFY(!link.central.isScanning());
+        QCOMPARE(link.central.rssiReadCount(), 1);
+        QCOMPARE(link.central.serviceDiscoveries().size(), 1);
+        QCOMPARE(link.central.serviceDiscoveries().first().uuids, QList<QUuid>{BLEManager::serviceUuid()});
+        QCOMPARE(ble.knownDevices().size(), 1);
+        QCOMPARE(ble.knownDevices().first().lastSeen, link.clock.now());
+        QCOMPARE(ble.knownDevices().first().originalName, QStringLiteral("VER32-Iviziz v2"));
+        QCOMPARE(ble.connectedDevice()->id, keypadA);
+
+        // Only the keypad's service and characteristic are followed; reports with an error stop the chain.
+        const BleService otherService{QStringLiteral("/s1"), QUuid::createUuid()};
+        const BleCharacteristic otherCharacteristic{QStringLiteral("/s1/c1"), QUuid::createUuid()};
+        Q_EMIT link.central.servicesDiscovered(keypadA, {FakeBleCentral::keypadService()}, QStringLiteral("failed"));
+        QVERIFY(link.central.characteristicDiscoveries().isEmpty());
+        Q_EMIT link.central.servicesDiscovered(keypadA, {otherService, FakeBleCentral::keypadService()}, QString());
+        QCOMPARE(link.central.characteristicDiscoveries().size(), 1);
+        QCOMPARE(link.central.characteristicDiscoveries().first().uuids,
+                 QList<QUuid>{BLEManager::notifyCharacteristicUuid()});
+        const QList<BleCharacteristic> characteristics{otherCharacteristic, FakeBleCentral::keypadCharacteristic()};
+        Q_EMIT link.central.characteristicsDiscovered(keypadA, FakeBleCentral::keypadService(), characteristics,
+                                                      QStringLiteral("failed"));
+        QVERIFY(link.central.enabledNotifications().isEmpty());
+        Q_EMIT link.central.characteristicsDiscovered(keypadA, FakeBleCentral::keypadService(), characteristics,
+                                                      QString());
+        QCOMPARE(link.central.enabledNotifications().size(), 1);
+        QCOMPARE(link.central.enabledNotifications().first().uuid, BLEManager::notifyCharacteristicUuid());
+    }
+
+    void discoveryAcceptance_data()
+    {
+        QTest::addColumn<QString>("advertisedName");
+        QTest::addColumn<QString>("peripheralName");
+        QTest::addColumn<bool>("accepted");
+        const QString keypad = QStringLiteral("VER32-Iviziz");
+        QTest::newRow("advertised name") << keypad << QString() << true;
+        QTest::newRow("peripheral name when nothing advertised") << QString() << keypad << true;
+        QTest::newRow("other advertised name, keypad peripheral name") << QStringLiteral("UART") << keypad << true;
+        QTest::newRow("other letter case") << QStringLiteral("ver32-iviziz") << QStringLiteral("VER32-IVIZIZ")
+                                           << false;
+        QTest::newRow("trailing space") << QStringLiteral("VER32-Iviziz ") << QString() << false;
+        QTest::newRow("advertised other name hides nothing") << QStringLiteral("UART") << QStringLiteral("Pad")
+                                                             << false;
+        QTest::newRow("no names") << QString() << QString() << false;
+    }
+
+    void discoveryAcceptance()
+    {
+        QFETCH(QString, advertisedName);
+        QFETCH(QString, peripheralName);
+        QFETCH(bool, accepted);
+        KeypadLinkFixture link;
+        BLEManager& ble = link.start();
+        QVERIFY(link.central.isScanning());
+
+        link.central.discover(keypadB, advertisedName, peripheralName);
+        QCOMPARE(link.central.connectRequests(), accepted ? QList<QUuid>{keypadB} : QList<QUuid>{});
+        QCOMPARE(link.central.isScanning(), !accepted);
+        QCOMPARE(ble.connectionState(), ConnectionState::Scanning);
+    }
+
+    void notificationsBecomeKeyEvents()
+    {
+        KeypadLinkFixture link;
+        BLEManager& ble = link.start();
+        link.connectByScan(keypadB);
+        QSignalSpy events(&ble, &BLEManager::lastKeyEventChanged);
+        QSignalSpy presses(&ble, &BLEManager::totalPressesChanged);
+
+        // Ignored: invalid payloads, a missing value and an update that carries an error.
+        link.central.notify(keypadB, QByteArray("5x"));
+        link.central.notify(keypadB, QByteArray("\x05"));
+        link.central.notify(keypadB, QByteArray());
+        link.central.notify(keypadB, QByteArray("5"), QStringLiteral("read failed"));
+        QCOMPARE(ble.totalPresses(), 0);
+        QVERIFY(!ble.lastKeyEvent());
+        QCOMPARE(events.count(), 0);
+
+        // Two equal presses are two events.
+        link.central.notify(keypadB, QByteArray("5\n"));
+        const KeyEvent first = *ble.lastKeyEvent();
+        link.central.notify(keypadB, QByteArray(" 5 "));
+        const KeyEvent second = *ble.lastKeyEvent();
+        QCOMPARE(events.count(), 2);
+        QCOMPARE(presses.count(), 2);
+        QCOMPARE(ble.totalPresses(), 2);
+        QCOMPARE(first.rawNumber, 5);
+        QCOMPARE(second.rawNumber, 5);
+        QVERIFY(!first.id.isNull());
+        QVERIFY(first.id != second.id);
+        QCOMPARE(ble.property("lastKeyEvent").value<KeyEvent>(), second);
+    }
+
+    void disconnectionIsReportedAndReconnects_data()
+    {
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("peer ended it") << QString() << QStringLiteral("기기가 연결을 끊었어요");
+        QTest::newRow("with an error") << QStringLiteral("Connection timed out")
+                                       << QStringLiteral("Connection timed out");
+    }
+
+    void disconnectionIsReportedAndReconnects()
+    {
+        QFETCH(QString, error);
+        QFETCH(QString, reason);
+        KeypadLinkFixture link;
+        rememberKeypadA(link);
+        BLEManager& ble = link.start(BLEManager::Timing{1h, 1h, 20ms});
+        link.central.completeConnection(keypadA);
+        link.central.notify(keypadA, "3");
+        link.central.answerRssi(keypadA, -61);
+        QCOMPARE(ble.rssi(), std::optional<int>(-61));
+        link.central.clearRecords();
+
+        link.clock.set(QDateTime(QDate(2026, 3, 4), QTime(21, 5, 30), Qt::UTC));
+        link.central.dropConnection(keypadA, error);
+        QCOMPARE(ble.lastDisconnect(),
+                 QLocale::system().toString(QTime(21, 5, 30), QLocale::ShortFormat) + QStringLiteral(" · ") + reason);
+        QVERIFY(ble.connectedDeviceID().isNull());
+        QVERIFY(!ble.connectedSince().isValid());
+        QVERIFY(!ble.rssi());
+        QVERIFY(!ble.connectedDevice());
+        // What the user saw last stays.
+        QCOMPARE(ble.totalPresses(), 1);
+        QCOMPARE(ble.lastKeyEvent()->rawNumber, 3);
+        // Reconnection starts at once: direct request and scan.
+        QCOMPARE(ble.connectionState(), ConnectionState::Scanning);
+        QCOMPARE(link.central.connectRequests(), QList<QUuid>{keypadA});
+        QCOMPARE(link.central.scannedServices().size(), 1);
+        // The signal poll ended with the connection; a late answer is stale.
+        QTest::qWait(80);
+        QCOMPARE(link.central.rssiReadCount(), 0);
+        link.central.answerRssi(keypadA, -40);
+        QVERIFY(!ble.rssi());
+
+        link.central.completeConnection(keypadA);
+        QCOMPARE(ble.connectionState(), ConnectionState::Connected);
+        QTRY_VERIFY(link.central.rssiReadCount() >= 3);
+    }
+
+    void failedConnectionRetriesWithoutReport()
+    {
+        KeypadLinkFixture link;
+        BLEManager& ble = link.start();
+        link.central.discover(keypadB, BLEManager::advertisedName(), QString());
+        QCOMPARE(link.central.connectRequests(), QList<QUuid>{keypadB});
+        link.central.failConnection(keypadB, QStringLiteral("Software caused connection abort"));
+        QVERIFY(ble.lastDisconnect().isNull());
+        QCOMPARE(ble.connectionState(), ConnectionState::Scanning);
+        QCOMPARE(link.central.scannedServices().size(), 2);
+    }
+
+    void autoReconnectSetting_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<bool>("expected");
+        QTest::newRow("nothing stored") << QByteArray() << true;
+        QTest::newRow("stored true") << QByteArray("[General]\nBLEManager.autoReconnect=true\n") << true;
+        QTest::newRow("stored false") << QByteArray("[General]\nBLEManager.autoReconnect=false\n") << false;
+        QTest::newRow("not a Boolean") << QByteArray("[General]\nBLEManager.autoReconnect=maybe\n") << true;
+    }
+
+    void autoReconnectSetting()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(bool, expected);
+        KeypadLinkFixture link;
+        if (!file.isNull())
+            link.settings.writeFile(file);
+        BLEManager& ble = link.start();
+        QCOMPARE(ble.autoReconnect(), expected);
+
+        QSignalSpy changed(&ble, &BLEManager::autoReconnectChanged);
+        ble.setAutoReconnect(!expected);
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(link.settings.open()->boolValue(QStringLiteral("BLEManager.autoReconnect"), expected), !expected);
+    }
+
+    void autoReconnectOffWaitsForTheUser()
+    {
+        KeypadLinkFixture link;
+        rememberKeypadA(link);
+        link.defaults().setBool(QStringLiteral("BLEManager.autoReconnect"), false);
+        BLEManager& ble = link.start();
+        QCOMPARE(ble.connectionState(), ConnectionState::Disconnected);
+        QVERIFY(link.central.scannedServices().isEmpty());
+        QVERIFY(link.central.connectRequests().isEmpty());
+
+        // "연결하기": the scan and the direct connection.
+        ble.reconnect();
+        QCOMPARE(ble.connectionState(), ConnectionState::Scanning);
+        QCOMPARE(link.central.connectRequests(), QList<QUuid>{keypadA});
+        QCOMPARE(link.central.scannedServices().size(), 1);
+
+        link.central.completeConnection(keypadA);
+        link.central.clearRecords();
+        link.central.dropConnection(keypadA);
+        QCOMPARE(ble.connectionState(), ConnectionState::Disconnected);
+        QVERIFY(link.central.scannedServices().isEmpty());
+        QVERIFY(link.central.connectRequests().isEmpty());
+    }
+
+    void manualDisconnectSurvivesWatchdogAndWake()
+    {
+        KeypadLinkFixture link;
+        rememberKeypadA(link);
+        BLEManager& ble = link.start(BLEManager::Timing{20ms, 10ms, 1h});
+        link.central.completeConnection(keypadA);
+
+        ble.disconnectKeypad();
+        QCOMPARE(link.central.cancelRequests(), QList<QUuid>{keypadA});
+        QCOMPARE(ble.connectionState(), ConnectionState::Connected); // until the central reports it
+        link.central.dropConnection(keypadA);
+        QCOMPARE(ble.connectionState(), ConnectionState::Disconnected);
+        QVERIFY(!ble.lastDisconnect().isNull());
+
+        link.central.clearRecords();
+        link.wake.wake();
+        link.central.setState(BleCentralState::PoweredOn);
+        QTest::qWait(120);
+        QVERIFY(link.central.scannedServices().isEmpty());
+        QVERIFY(link.central.connectRequests().isEmpty());
+        QCOMPARE(ble.connectionState(), ConnectionState::Disconnected);
+        // A discovery that was already on its way connects nothing either.
+        link.central.discover(keypadB, BLEManager::advertisedName(), QString());
+        QVERIFY(link.central.connectRequests().isEmpty());
+
+        ble.reconnect();
+        QCOMPARE(ble.connectionState(), ConnectionState::Scanning);
+        QCOMPARE(link.central.connectRequests(), QList<QUuid>{keypadA});
+    }
+
+    void disconnectWithoutPeripheralStopsAtOnce()
+    {
+        KeypadLinkFixture link;
+        BLEManager& ble = link.start();
+        QCOMPARE(ble.connectionState(), ConnectionState::Scanning);
+        ble.disconnectKeypad();
+        QCOMPARE(ble.connectionState(), ConnectionState::Disconnected);
+        QVERIFY(!link.central.isScanning());
+        QVERIFY(link.central.cancelRequests().isEmpty());
+    }
+
+    void reconnectWhileConnectedDropsAndReconnects()
+    {
+        KeypadLinkFixture link;
+        rememberKeypadA(link);
+        BLEManager& ble = link.start();
+        link.central.completeConnection(keypadA);
+        link.central.clearRecords();
+
+        ble.reconnect();
+        QCOMPARE(link.central.cancelRequests(), QList<QUuid>{keypadA});
+        QVERIFY(link.central.scannedServices().isEmpty());
+        link.central.dropConnection(keypadA);
+        QCOMPARE(link.central.connectRequests(), QList<QUuid>{keypadA});
+        link.central.completeConnection(keypadA);
+        QCOMPARE(ble.connectionState(), ConnectionState::Connected);
+    }
+
+    void watchdogAndWakeRetry_data()
+    {
+        QTest::addColumn<bool>("byWake");
+        QTest::newRow("watchdog") << false;
+        QTest::newRow("wake") << true;
+    }
+
+    void watchdogAndWakeRetry()
+    {
+        QFETCH(bool, byWake);
+        // The central comes up powered on without reporting it; only the timers can notice.
+        KeypadLinkFixture link(BleCentralState::Unknown);
+        BLEManager& ble = link.start(byWake ? BLEManager::Timing{1h, 30ms, 1h} : BLEManager::Timing{30ms, 1h, 1h});
+        QCOMPARE(ble.connectionState(), ConnectionState::Disconnected);
+        link.central.setState(BleCentralState::PoweredOn, false);
+        if (byWake) {
+            link.wake.wake();
+            QVERIFY(link.central.scannedServices().isEmpty()); // the wake is followed after a delay
+        }
+        QTRY_COMPARE(link.central.scannedServices().size(), 1);
+        QCOMPARE(ble.connectionState(), ConnectionState::Scanning);
+    }
+
+    void powerOffAndOn()
+    {
+        KeypadLinkFixture link;
+        rememberKeypadA(link);
+        BLEManager& ble = link.start();
+        link.central.failConnection(keypadA); // the keypad is away; only the scan runs
+        link.central.clearRecords();
+
+        link.central.setState(BleCentralState::PoweredOff);
+        QCOMPARE(ble.connectionState(), ConnectionState::Disconnected);
+        QVERIFY(link.central.connectRequests().isEmpty());
+        QVERIFY(link.central.cancelRequests().isEmpty());
+
+        link.central.setState(BleCentralState::PoweredOn);
+        QCOMPARE(ble.connectionState(), ConnectionState::Scanning);
+        QCOMPARE(link.central.connectRequests(), QList<QUuid>{keypadA});
+        QCOMPARE(link.central.scannedServices().size(), 1);
+    }
+
+    void directConnectionAndScanRace()
+    {
+        KeypadLinkFixture link;
+        rememberKeypadA(link);
+        BLEManager& ble = link.start();
+        QCOMPARE(link.central.connectRequests(), QList<QUuid>{keypadA});
+
+        // The scan finds another keypad and connects it first; the direct request's late outcome, success
+        // or failure, must not disturb the connection that won.
+        link.central.discover(keypadB, BLEManager::advertisedName(), QString());
+        link.central.completeConnection(keypadB);
+        link.central.completeConnection(keypadA);
+        QCOMPARE(link.central.cancelRequests(), QList<QUuid>{keypadA});
+        link.central.failConnection(keypadA);
+        link.central.dropConnection(keypadA);
+        QCOMPARE(ble.connectionState(), ConnectionState::Connected);
+        QVERIFY(ble.lastDisconnect().isNull());
+        QCOMPARE(ble.connectedDeviceID(), keypadB);
+        QCOMPARE(ble.knownDevices().size(), 2);
+        QCOMPARE(ble.knownDevices().last().id, keypadB);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestBLEManager)
+#include "tst_BLEManager.moc"
