@@ -1,0 +1,181 @@
+#include "bindings/KeyBindingStore.h"
+
+#include "bindings/ActionRunner.h"
+#include "bindings/ActionTexts.h"
+#include "bindings/KeyBindingsCodec.h"
+#include "core/UserDefaults.h"
+#include "keypad/BLEManager.h"
+
+#include <limits>
+
+KeyBindingStore::KeyBindingStore(UserDefaults& defaults, ActionRunner* runner,
+                                 std::function<bool()> isMainWindowKey, QObject* parent)
+    : QObject(parent), m_defaults(defaults), m_runner(runner), m_isMainWindowKey(std::move(isMainWindowKey))
+{
+    const QString runsKey = QLatin1String(runsActionsKey);
+    m_runsActions = m_defaults.hasObject(runsKey) ? m_defaults.boolValue(runsKey, true) : true;
+
+    const QString key = QLatin1String(bindingsKey);
+    if (m_defaults.hasObject(key)) {
+        BindingsDecodeResult decoded = decodeBindings(m_defaults.dataValue(key));
+        // Undecodable data is left as it is: the user may still repair it, and the next change replaces it.
+        if (decoded.bindings) {
+            m_bindings = std::move(*decoded.bindings);
+            save();
+        }
+    }
+}
+
+KeyBindingStore::~KeyBindingStore() = default;
+
+void KeyBindingStore::setBindings(const KeyBindings& bindings)
+{
+    const bool changed = bindings != m_bindings;
+    m_bindings = bindings;
+    // Written even when equal: assigning replaces whatever is stored, including undecodable data.
+    save();
+    if (changed)
+        Q_EMIT bindingsChanged();
+}
+
+void KeyBindingStore::setRunsActions(bool value)
+{
+    m_defaults.setBool(QLatin1String(runsActionsKey), value);
+    if (value == m_runsActions)
+        return;
+    m_runsActions = value;
+    Q_EMIT runsActionsChanged();
+}
+
+void KeyBindingStore::setTestRunsActions(bool value)
+{
+    if (value == m_testRunsActions)
+        return;
+    m_testRunsActions = value;
+    Q_EMIT testRunsActionsChanged();
+}
+
+void KeyBindingStore::setActiveTab(AppTab tab)
+{
+    if (tab == m_activeTab)
+        return;
+    m_activeTab = tab;
+    Q_EMIT activeTabChanged();
+}
+
+void KeyBindingStore::attach(BLEManager* ble)
+{
+    if (m_subscription || !ble)
+        return;
+    // The store is the connection's context, so the connection ends with either object; the link is held
+    // weakly and read only while it lives.
+    m_subscription = connect(ble, &BLEManager::lastKeyEventChanged, this, [this, link = QPointer<BLEManager>(ble)] {
+        if (!link)
+            return;
+        const std::optional<KeyEvent> event = link->lastKeyEvent();
+        if (!event)
+            return;
+        handle(link->positionForRaw(event->rawNumber));
+    });
+}
+
+bool KeyBindingStore::mayRun() const
+{
+    if (!m_runsActions)
+        return false;
+    if (m_isMainWindowKey && m_isMainWindowKey()) {
+        switch (m_activeTab) {
+        case AppTab::shortcuts:
+        case AppTab::links:
+        case AppTab::ai:
+        case AppTab::keycap:
+            // These screens use the press to pick or highlight a key.
+            return false;
+        case AppTab::test:
+            return m_testRunsActions;
+        case AppTab::devices:
+        case AppTab::menuBar:
+        case AppTab::settings:
+            return true;
+        }
+    }
+    return true;
+}
+
+void KeyBindingStore::handle(qint64 position)
+{
+    // An unmapped raw number stands for itself; one beyond int must not wrap onto a real position.
+    if (position < std::numeric_limits<int>::min() || position > std::numeric_limits<int>::max())
+        return;
+    if (!mayRun())
+        return;
+    const auto it = m_bindings.constFind(static_cast<int>(position));
+    if (it == m_bindings.cend() || !m_runner)
+        return;
+    // Copied: the runner may change the bindings (a screen reacting to the action) while it runs.
+    const KeyAction action = it.value();
+    switch (action.kind()) {
+    case KeyAction::Kind::shortcut:
+        m_runner->postKeystroke(action.shortcutKey()->keyCode, action.shortcutKey()->modifiers);
+        break;
+    case KeyAction::Kind::rura:
+        m_runner->runRura(*action.ruraAction());
+        break;
+    case KeyAction::Kind::macro:
+        m_runner->runMacro(*action.macroAction());
+        break;
+    case KeyAction::Kind::link:
+        m_runner->runLink(*action.linkAction());
+        break;
+    }
+}
+
+std::optional<KeyAction> KeyBindingStore::action(int position) const
+{
+    const auto it = m_bindings.constFind(position);
+    if (it == m_bindings.cend())
+        return std::nullopt;
+    return it.value();
+}
+
+void KeyBindingStore::set(const std::optional<KeyAction>& action, int position)
+{
+    KeyBindings next = m_bindings;
+    if (action)
+        next.insert(position, *action);
+    else
+        next.remove(position);
+    setBindings(next);
+}
+
+bool KeyBindingStore::hasAction(int position) const
+{
+    return m_bindings.contains(position);
+}
+
+QString KeyBindingStore::symbolAt(int position) const
+{
+    const auto a = action(position);
+    return a ? ActionTexts::symbol(*a) : QString();
+}
+
+QString KeyBindingStore::titleAt(int position) const
+{
+    const auto a = action(position);
+    return a ? ActionTexts::title(*a) : QString();
+}
+
+void KeyBindingStore::clear(int position)
+{
+    set(std::nullopt, position);
+}
+
+void KeyBindingStore::clearAll()
+{
+    setBindings({});
+}
+
+void KeyBindingStore::save()
+{
+    m_defaults.setData(QLatin1String(bindingsKey), encodeBindings(m_bindings));
+}
