@@ -1,0 +1,84 @@
+#pragma once
+
+#include "menubar/MenuBarSettings.h"
+
+#include <QColor>
+#include <QFont>
+#include <QImage>
+#include <QSizeF>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+class QPainter;
+
+/// An image for the tray, rendered for one device pixel ratio. `size` is in points (logical pixels); the
+/// bitmap holds ceil(size × ratio) device pixels and carries the ratio.
+struct StatusImage
+{
+    QImage image;
+    QSizeF size;
+    /// A template image has no colour of its own: it is drawn in the panel's text colour.
+    bool isTemplate = false;
+};
+
+/// What the drawing needs to know about the place it is shown.
+struct TrayAppearance
+{
+    /// Device pixels per point of the screen that shows the tray.
+    qreal devicePixelRatio = 2.0;
+    /// The panel's text colour: template parts are drawn in it, and it is the "label colour" of the drawing.
+    QColor labelColor = Qt::black;
+    /// Renders the named symbol ("keyboard", "star.fill", …) black on transparent into the given device
+    /// size; a null image when the symbol is not available (the keypad glyph is drawn instead).
+    std::function<QImage(const QString& symbol, const QSize& pixels)> symbolImage;
+};
+
+/// One piece of a status image: its size in points and how it draws itself at the painter's origin.
+/// `ink` is the colour a template piece draws in.
+struct StatusPart
+{
+    QSizeF size;
+    bool isTemplate = false;
+    std::function<void(QPainter& painter, const QColor& ink)> draw;
+};
+
+/// The text beside the image: content, font and colour.
+struct StatusTitle
+{
+    QString text;
+    QFont font;
+    /// The utilisation colour, or nothing for the label colour.
+    std::optional<QColor> color;
+    bool isEmpty() const { return text.isEmpty(); }
+};
+
+/// The icon: the code-drawn keypad glyph for `logo`, else the symbol (falling back to the glyph).
+StatusPart makeIcon(double size, MenuBarIconKind kind, const TrayAppearance& appearance);
+/// The keypad glyph: six keys in two rows over a full-width bar, s × s points.
+StatusPart makeLogoGlyph(double size);
+/// The gauge of `settings.gaugeShape` for a utilisation value, 18 points high.
+StatusPart makeGauge(double value, const MenuBarSettings& settings, bool monochrome, const QColor& labelColor);
+/// The parts of the status image in drawing order (icon, gauge, or the character alone).
+std::vector<StatusPart> statusParts(const MenuBarSettings& settings, std::optional<double> value, bool blink,
+                                    const TrayAppearance& appearance);
+/// Draws parts left to right, vertically centred, `spacing` points apart; nothing for no parts.
+std::optional<StatusImage> composeParts(const std::vector<StatusPart>& parts, double spacing,
+                                        const TrayAppearance& appearance);
+/// The status image: icon and gauge, or the character.
+std::optional<StatusImage> makeStatusImage(const MenuBarSettings& settings, std::optional<double> value, bool blink,
+                                           const TrayAppearance& appearance);
+/// The title: a blank and the truncated percentage (or "—"), when the style shows usage and the format text.
+StatusTitle makeTitle(const MenuBarSettings& settings, std::optional<double> value);
+/// The title as a part of the tray image, digits in cells of equal width.
+StatusPart makeTitlePart(const StatusTitle& title, const QColor& labelColor);
+/// What the tray shows: the status image with the title drawn to its right (a tray icon has no text).
+std::optional<StatusImage> makeTrayImage(const MenuBarSettings& settings, std::optional<double> value, bool blink,
+                                         const TrayAppearance& appearance);
+/// The tooltip, one entry per line. `failureText` is the usage model's failure message, if any.
+QStringList tooltipLines(const MenuBarSettings& settings, std::optional<double> value,
+                         const std::optional<QString>& failureText);
+/// The symbol that stands for an icon kind ("keyboard", "star.fill", "moon.fill"); empty for the logo.
+QString symbolName(MenuBarIconKind kind);
