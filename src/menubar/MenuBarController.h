@@ -1,0 +1,83 @@
+#pragma once
+
+#include "menubar/StatusImage.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+
+class MenuBarUsage;
+class StatusBar;
+class StatusItem;
+class UserDefaults;
+class WakeMonitor;
+
+/// Owns the tray icon: installs or removes it by "menuBar.showIcon", draws its image and tooltip from the
+/// usage and the appearance settings, drives the character's clock and keeps everything current by
+/// observing the settings, the usage model and wake-ups. Main thread only.
+class MenuBarController : public QObject
+{
+    Q_OBJECT
+
+public:
+    MenuBarController(UserDefaults& defaults, MenuBarUsage& usage, StatusBar& statusBar, WakeMonitor& wakeMonitor,
+                      QObject* parent = nullptr);
+    ~MenuBarController() override;
+
+    /// Connects the settings, usage and wake observers that are not connected yet (idempotent).
+    void start();
+    /// Adds the tray icon if there is none.
+    void installStatusItem();
+    /// Stops the character clock and removes the tray icon.
+    void removeStatusItem();
+    /// Redraws the tray icon's image and tooltip; nothing without an icon.
+    void render();
+    /// Installs and renders, or removes, by "menuBar.showIcon" (the start-up and settings-change rule).
+    void applyShowIcon();
+
+    /// What a click on the icon does (until the popover exists: show the main window).
+    void setClickHandler(std::function<void()> handler) { m_clickHandler = std::move(handler); }
+
+    /// Renders symbols for the icon kinds other than the logo (see TrayAppearance::symbolImage).
+    void setSymbolRenderer(std::function<QImage(const QString&, const QSize&)> renderer)
+    {
+        m_symbolRenderer = std::move(renderer);
+    }
+
+    bool hasStatusItem() const { return m_statusItem != nullptr; }
+    bool isCharacterClockRunning() const { return m_characterTimer != nullptr; }
+    int characterBeat() const { return m_characterBeat; }
+    /// The beat of the character clock (0.55 s) and the delay of the reload after a wake (3 s); tests shorten them.
+    void setTimings(std::chrono::milliseconds beat, std::chrono::milliseconds wakeReload);
+
+    static constexpr int characterBeatCount = 8;
+    /// The character's eyes close on this beat.
+    static constexpr int blinkBeat = 7;
+
+private:
+    void onDefaultsChanged();
+    void scheduleRender();
+    void updateCharacterClock(const MenuBarSettings& settings);
+    void stopCharacterClock();
+
+    UserDefaults& m_defaults;
+    MenuBarUsage& m_usage;
+    StatusBar& m_statusBar;
+    WakeMonitor& m_wakeMonitor;
+
+    std::unique_ptr<StatusItem> m_statusItem;
+    QMetaObject::Connection m_defaultsObserver;
+    QMetaObject::Connection m_usageObserver;
+    QMetaObject::Connection m_wakeObserver;
+    std::unique_ptr<QTimer> m_characterTimer;
+    int m_characterBeat = 0;
+    bool m_renderQueued = false;
+    std::chrono::milliseconds m_beatInterval{550};
+    std::chrono::milliseconds m_wakeReloadDelay{3000};
+    std::function<void()> m_clickHandler;
+    std::function<QImage(const QString&, const QSize&)> m_symbolRenderer;
+};

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "menubar/MenuBarSettings.h"
+
+#include <QObject>
+#include <QString>
+
+#include <optional>
+
+/// What the tray needs from the usage model: the value to show, the failure text, the two refresh entry
+/// points and a signal after any change. UsageModelMenuBarUsage connects it to UsageViewModel; tests fake it.
+class MenuBarUsage : public QObject
+{
+    Q_OBJECT
+
+public:
+    using QObject::QObject;
+    ~MenuBarUsage() override = default;
+
+    /// The percentage to show for `bucket`; nothing without loaded data.
+    virtual std::optional<double> utilization(MenuBarUsageBucket bucket) const = 0;
+    /// The failure message to show, if any.
+    virtual std::optional<QString> failureText() const = 0;
+    /// Starts a fetch (automatic triggers pass false).
+    virtual void load(bool allowInteraction) = 0;
+    /// Brings the automatic refresh in line with the settings.
+    virtual void updateAutoRefresh() = 0;
+
+Q_SIGNALS:
+    /// Any published field of the usage model changed.
+    void changed();
+};

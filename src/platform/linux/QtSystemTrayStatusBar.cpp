@@ -1,0 +1,63 @@
+#include "platform/linux/QtSystemTrayStatusBar.h"
+
+#include <QGuiApplication>
+#include <QIcon>
+#include <QPalette>
+#include <QPixmap>
+#include <QScreen>
+#include <QSystemTrayIcon>
+
+namespace {
+
+class QtSystemTrayStatusItem final : public StatusItem
+{
+public:
+    QtSystemTrayStatusItem()
+    {
+        connect(&m_icon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+            if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick)
+                Q_EMIT clicked();
+        });
+    }
+    ~QtSystemTrayStatusItem() override { m_icon.hide(); }
+
+    void setImage(const QImage& image) override
+    {
+        // The cache key of a new pixmap differs from the last one, so the tray repaints every frame of the
+        // character even when the size stays the same.
+        m_icon.setIcon(image.isNull() ? QIcon() : QIcon(QPixmap::fromImage(image)));
+        if (!m_icon.isVisible())
+            m_icon.show();
+    }
+
+    void setToolTip(const QString& text) override
+    {
+        if (m_icon.toolTip() != text)
+            m_icon.setToolTip(text);
+    }
+
+private:
+    QSystemTrayIcon m_icon;
+};
+
+} // namespace
+
+std::unique_ptr<StatusItem> QtSystemTrayStatusBar::createItem()
+{
+    return std::make_unique<QtSystemTrayStatusItem>();
+}
+
+qreal QtSystemTrayStatusBar::devicePixelRatio() const
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->devicePixelRatio() : 1.0;
+}
+
+QColor QtSystemTrayStatusBar::textColor() const
+{
+    // Panels are often darker than windows; the variable lets a user pick the glyph colour for theirs.
+    const QColor fromEnvironment(qEnvironmentVariable("RIZOVO_TRAY_TEXT_COLOR"));
+    if (fromEnvironment.isValid())
+        return fromEnvironment;
+    return QGuiApplication::palette().color(QPalette::Active, QPalette::WindowText);
+}

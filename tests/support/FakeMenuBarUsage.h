@@ -1,0 +1,32 @@
+#pragma once
+
+#include "menubar/MenuBarUsage.h"
+
+#include <QList>
+
+/// Usage for the tray with a settable value; records what the tray asked.
+class FakeMenuBarUsage final : public MenuBarUsage
+{
+public:
+    std::optional<double> utilization(MenuBarUsageBucket bucket) const override
+    {
+        askedBuckets.append(bucket);
+        return value;
+    }
+    std::optional<QString> failureText() const override { return failure; }
+    void load(bool allowInteraction) override { loads.append(allowInteraction); }
+    void updateAutoRefresh() override { ++autoRefreshUpdates; }
+
+    /// Changes the value and announces it, as the model does after a fetch.
+    void publish(std::optional<double> newValue)
+    {
+        value = newValue;
+        Q_EMIT changed();
+    }
+
+    std::optional<double> value;
+    std::optional<QString> failure;
+    mutable QList<MenuBarUsageBucket> askedBuckets;
+    QList<bool> loads;
+    int autoRefreshUpdates = 0;
+};

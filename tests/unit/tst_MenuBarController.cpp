@@ -1,0 +1,249 @@
+#include "menubar/MenuBarController.h"
+
+#include "FakeMenuBarUsage.h"
+#include "FakeStatusBar.h"
+#include "TestSettings.h"
+#include "menubar/PixelCharacter.h"
+#include "platform/WakeMonitor.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace std::chrono_literals;
+
+Q_DECLARE_METATYPE(MenuBarStyle)
+Q_DECLARE_METATYPE(MenuBarCharacterTint)
+
+namespace {
+
+// One controller with fakes around it and the menu-bar defaults registered, as start-up does.
+struct Fixture
+{
+    Fixture()
+    {
+        defaults->registerDefaults(MenuBarSettings::registeredDefaults());
+        controller.setTimings(20ms, 60ms);
+    }
+
+    void set(const char* key, const QVariant& value) { defaults->setValue(QLatin1String(key), value); }
+    FakeStatusBar::Item* item() const { return statusBar.item(); }
+    /// Launch: observers, then the icon by "menuBar.showIcon".
+    void launch()
+    {
+        controller.start();
+        controller.applyShowIcon();
+    }
+
+    TestSettings settings;
+    std::unique_ptr<UserDefaults> defaults = settings.open();
+    FakeMenuBarUsage usage;
+    FakeStatusBar statusBar;
+    WakeMonitor wake;
+    MenuBarController controller{*defaults, usage, statusBar, wake};
+};
+
+bool sameImage(const QImage& a, const QImage& b)
+{
+    return a.convertToFormat(QImage::Format_ARGB32_Premultiplied) ==
+           b.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+} // namespace
+
+class TestMenuBarController : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void defaultsShowTheGlyphAndReadNoUsage()
+    {
+        Fixture f;
+        f.launch();
+        QVERIFY(f.item());
+        QCOMPARE(f.item()->images.size(), 1);
+        QCOMPARE(f.item()->images.last().size(), QSize(16, 16));
+        QCOMPARE(f.item()->toolTips.last(), QStringLiteral("Rizovo"));
+        QVERIFY(f.usage.askedBuckets.isEmpty());
+        QVERIFY(!f.controller.isCharacterClockRunning());
+    }
+
+    void readsUsageOnlyWhenShown_data()
+    {
+        QTest::addColumn<MenuBarStyle>("style");
+        QTest::addColumn<bool>("reacts");
+        QTest::addColumn<MenuBarCharacterTint>("tint");
+        QTest::addColumn<bool>("reads");
+        QTest::newRow("icon only") << MenuBarStyle::iconOnly << true << MenuBarCharacterTint::utilization << false;
+        QTest::newRow("icon and usage") << MenuBarStyle::iconAndUsage << false << MenuBarCharacterTint::original
+                                        << true;
+        QTest::newRow("usage only") << MenuBarStyle::usageOnly << false << MenuBarCharacterTint::original << true;
+        QTest::newRow("character reacting") << MenuBarStyle::character << true << MenuBarCharacterTint::original
+                                            << true;
+        QTest::newRow("character tinted by usage")
+            << MenuBarStyle::character << false << MenuBarCharacterTint::utilization << true;
+        QTest::newRow("character, neither") << MenuBarStyle::character << false << MenuBarCharacterTint::white
+                                            << false;
+    }
+
+    void readsUsageOnlyWhenShown()
+    {
+        QFETCH(MenuBarStyle, style);
+        QFETCH(bool, reacts);
+        QFETCH(MenuBarCharacterTint, tint);
+        QFETCH(bool, reads);
+        Fixture f;
+        f.set(MenuBarKeys::style, rawValue(style));
+        f.set(MenuBarKeys::characterReacts, reacts);
+        f.set(MenuBarKeys::characterTint, rawValue(tint));
+        f.set(MenuBarKeys::bucket, QStringLiteral("sevenDay"));
+        f.usage.value = 42;
+        f.launch();
+        QCOMPARE(!f.usage.askedBuckets.isEmpty(), reads);
+        if (reads)
+            QCOMPARE(f.usage.askedBuckets.last(), MenuBarUsageBucket::sevenDay);
+    }
+
+    void failureTextReachesTheTooltip()
+    {
+        Fixture f;
+        f.set(MenuBarKeys::style, QStringLiteral("iconAndUsage"));
+        f.usage.failure = QStringLiteral("네트워크에 연결할 수 없어요.");
+        f.launch();
+        QCOMPARE(f.item()->toolTips.last(), QStringLiteral("Rizovo\n한도를 못 읽었어요 — 네트워크에 연결할 수 없어요."));
+        f.usage.publish(72.9);
+        QTRY_COMPARE(f.item()->toolTips.last(), QStringLiteral("Rizovo\nClaude 사용량 72%"));
+    }
+
+    void settingsChangesRefreshAndFollowShowIcon()
+    {
+        Fixture f;
+        f.launch();
+        QCOMPARE(f.statusBar.created, 1);
+
+        f.set(MenuBarKeys::style, QStringLiteral("character"));
+        QCOMPARE(f.usage.autoRefreshUpdates, 1);
+        QVERIFY(f.controller.isCharacterClockRunning());
+
+        f.set(MenuBarKeys::showIcon, false);
+        QCOMPARE(f.usage.autoRefreshUpdates, 2);
+        QVERIFY(!f.item());
+        QVERIFY(!f.controller.hasStatusItem());
+        QVERIFY(!f.controller.isCharacterClockRunning());
+        QCOMPARE(f.controller.characterBeat(), 0);
+
+        f.set(MenuBarKeys::showIcon, true);
+        QVERIFY(f.item());
+        QCOMPARE(f.statusBar.created, 2);
+        QVERIFY(f.controller.isCharacterClockRunning());
+        QCOMPARE(f.item()->images.size(), 1);
+    }
+
+    void characterClockFollowsStyleAndAnimation()
+    {
+        Fixture f;
+        f.set(MenuBarKeys::style, QStringLiteral("character"));
+        f.launch();
+        QVERIFY(f.controller.isCharacterClockRunning());
+        QTRY_VERIFY(f.controller.characterBeat() > 0);
+
+        f.set(MenuBarKeys::characterAnimates, false);
+        QVERIFY(!f.controller.isCharacterClockRunning());
+        QCOMPARE(f.controller.characterBeat(), 0);
+
+        f.set(MenuBarKeys::characterAnimates, true);
+        QVERIFY(f.controller.isCharacterClockRunning());
+        f.set(MenuBarKeys::style, QStringLiteral("iconAndUsage"));
+        QVERIFY(!f.controller.isCharacterClockRunning());
+        QCOMPARE(f.controller.characterBeat(), 0);
+    }
+
+    void characterBlinksOnTheEighthBeat()
+    {
+        Fixture f;
+        f.set(MenuBarKeys::style, QStringLiteral("character"));
+        f.set(MenuBarKeys::characterTint, QStringLiteral("white"));
+        f.launch();
+        // The first image is beat 0, then one per beat: beats 0 … 7 and round again.
+        QTRY_VERIFY_WITH_TIMEOUT(f.item()->images.size() >= 10, 5000);
+        const QImage open = makeCharacterImage(2, std::nullopt, MenuBarCharacterTint::white, true, false, 1).image;
+        const QImage closed = makeCharacterImage(2, std::nullopt, MenuBarCharacterTint::white, true, true, 1).image;
+        QVERIFY(!sameImage(open, closed));
+        for (int beat = 0; beat < 10; ++beat)
+            QVERIFY2(sameImage(f.item()->images[beat], beat == 7 ? closed : open), qPrintable(QString::number(beat)));
+    }
+
+    void wakeReloadsOnceAfterTheDelay()
+    {
+        Fixture f;
+        f.launch();
+        Q_EMIT f.wake.didWake();
+        QTest::qWait(20);
+        QVERIFY(f.usage.loads.isEmpty());
+        QTRY_COMPARE(f.usage.loads, QList<bool>{false});
+        QTest::qWait(150);
+        QCOMPARE(f.usage.loads, QList<bool>{false});
+    }
+
+    void startIsIdempotent()
+    {
+        Fixture f;
+        f.controller.start();
+        f.launch();
+        Q_EMIT f.wake.didWake();
+        f.set(MenuBarKeys::spacing, 6);
+        QCOMPARE(f.usage.autoRefreshUpdates, 1);
+        QTRY_COMPARE(f.usage.loads.size(), 1);
+        QTest::qWait(100);
+        QCOMPARE(f.usage.loads.size(), 1);
+    }
+
+    void usageChangesRedrawOneTurnLater()
+    {
+        Fixture f;
+        f.set(MenuBarKeys::style, QStringLiteral("usageOnly"));
+        f.launch();
+        const int before = f.item()->images.size();
+        f.usage.publish(10);
+        f.usage.publish(20);
+        QCOMPARE(f.item()->images.size(), before); // not yet: the model may still be storing fields
+        QCoreApplication::processEvents();
+        QCOMPARE(f.item()->images.size(), before + 1);
+        QCOMPARE(f.item()->toolTips.last(), QStringLiteral("Rizovo\nClaude 사용량 20%"));
+    }
+
+    void noRenderWithoutItem()
+    {
+        Fixture f;
+        f.set(MenuBarKeys::showIcon, false);
+        f.launch();
+        QVERIFY(!f.item());
+        f.controller.render();
+        QCOMPARE(f.statusBar.created, 0);
+        QVERIFY(!f.controller.isCharacterClockRunning());
+    }
+
+    void clickRunsTheHandler()
+    {
+        Fixture f;
+        int clicks = 0;
+        f.controller.setClickHandler([&clicks] { ++clicks; });
+        f.launch();
+        f.item()->click();
+        QCOMPARE(clicks, 1);
+    }
+
+    void drawsAtTheTrayRatioInItsTextColour()
+    {
+        Fixture f;
+        f.statusBar.ratio = 2;
+        f.statusBar.text = Qt::white;
+        f.launch();
+        const QImage image = f.item()->images.last();
+        QCOMPARE(image.size(), QSize(32, 32));
+        QCOMPARE(image.devicePixelRatio(), 2.0);
+        QCOMPARE(image.pixelColor(16, 30), QColor(Qt::white)); // inside the bottom bar
+    }
+};
+
+QTEST_MAIN(TestMenuBarController)
+#include "tst_MenuBarController.moc"
