@@ -1,0 +1,97 @@
+// Shows the real tray icon with fixed usage, for captures under Xvfb with a tray host and for measuring the
+// idle cost of the animated character. Settings come from the command line; lines on standard input of the
+// form KEY=VALUE change a setting while it runs (e.g. "menuBar.showIcon=false").
+//
+//   rizovo-tray-demo [--value PERCENT] [KEY=VALUE ...]
+//   rizovo-tray-demo --grab FILE      saves a screenshot of the whole screen and exits
+
+#include "core/UserDefaults.h"
+#include "menubar/MenuBarController.h"
+#include "menubar/MenuBarSettings.h"
+#include "menubar/MenuBarUsage.h"
+#include "platform/WakeMonitor.h"
+#include "platform/linux/QtSystemTrayStatusBar.h"
+
+#include <QApplication>
+#include <QScreen>
+#include <QSocketNotifier>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+class FixedUsage final : public MenuBarUsage
+{
+public:
+    std::optional<double> value;
+    std::optional<double> utilization(MenuBarUsageBucket) const override { return value; }
+    std::optional<QString> failureText() const override { return std::nullopt; }
+    void load(bool) override {}
+    void updateAutoRefresh() override {}
+};
+
+QVariant parseValue(const QString& text)
+{
+    if (text == QLatin1String("true") || text == QLatin1String("false"))
+        return text == QLatin1String("true");
+    bool ok = false;
+    const double d = text.toDouble(&ok);
+    return ok ? QVariant(d) : QVariant(text);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    app.setQuitOnLastWindowClosed(false);
+    QStringList args = app.arguments();
+    args.removeFirst();
+
+    if (args.value(0) == QLatin1String("--grab")) {
+        const QPixmap shot = app.primaryScreen()->grabWindow(0);
+        return shot.save(args.value(1)) ? 0 : 1;
+    }
+
+    QTemporaryDir dir;
+    UserDefaults defaults(dir.filePath(QStringLiteral("Rizovo.conf")));
+    defaults.registerDefaults(MenuBarSettings::registeredDefaults());
+    FixedUsage usage;
+    for (int i = 0; i < args.size(); ++i) {
+        if (args[i] == QLatin1String("--value") && i + 1 < args.size()) {
+            usage.value = args[++i].toDouble();
+            continue;
+        }
+        const int eq = args[i].indexOf(QLatin1Char('='));
+        if (eq <= 0) {
+            std::fprintf(stderr, "usage: rizovo-tray-demo [--value PERCENT] [KEY=VALUE ...] | --grab FILE\n");
+            return 2;
+        }
+        defaults.setValue(args[i].left(eq), parseValue(args[i].mid(eq + 1)));
+    }
+
+    QtSystemTrayStatusBar statusBar;
+    WakeMonitor wake;
+    MenuBarController controller(defaults, usage, statusBar, wake);
+    controller.setClickHandler([] { std::puts("clicked"); });
+    controller.start();
+    controller.applyShowIcon();
+
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QObject::connect(&input, &QSocketNotifier::activated, [&] {
+        char line[512];
+        const ssize_t n = ::read(STDIN_FILENO, line, sizeof line - 1);
+        if (n <= 0) {
+            input.setEnabled(false);
+            return;
+        }
+        for (const QString& entry : QString::fromUtf8(line, int(n)).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+            const int eq = entry.indexOf(QLatin1Char('='));
+            if (eq > 0)
+                defaults.setValue(entry.left(eq).trimmed(), parseValue(entry.mid(eq + 1).trimmed()));
+        }
+    });
+    return app.exec();
+}
