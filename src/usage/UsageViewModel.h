@@ -1,0 +1,119 @@
+#pragma once
+
+#include "menubar/MenuBarSettings.h"
+#include "usage/UsageBucket.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QVariantList>
+
+#include <memory>
+#include <optional>
+
+class Clock;
+class QTimer;
+class UsageClient;
+class UsageFetchTask;
+class UserDefaults;
+
+/// The Claude usage as the menu bar, its popover and the usage panel show it: the loading state, the last
+/// buckets, the last error, and the automatic refresh. Main thread only.
+///
+/// Every published field has a NOTIFY signal emitted after the value is stored; `changed()` follows every
+/// such signal, for observers that redraw on any change.
+class UsageViewModel : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(LoadState state READ state NOTIFY stateChanged)
+    /// The buckets of the `loaded` state (empty otherwise), as a list of UsageBucket gadgets.
+    Q_PROPERTY(QVariantList buckets READ bucketList NOTIFY stateChanged)
+    /// The message of the `failed` state (empty otherwise).
+    Q_PROPERTY(QString failedMessage READ failedMessage NOTIFY stateChanged)
+    /// The reason of the `failed` state (`general` otherwise).
+    Q_PROPERTY(Failure failedReason READ failedReason NOTIFY stateChanged)
+    Q_PROPERTY(QDateTime updatedAt READ updatedAt NOTIFY updatedAtChanged)
+    Q_PROPERTY(QString lastError READ lastError NOTIFY lastErrorChanged)
+    Q_PROPERTY(bool needsKeychainApproval READ needsKeychainApproval NOTIFY needsKeychainApprovalChanged)
+    Q_PROPERTY(QDateTime lastAttemptAt READ lastAttemptAt NOTIFY lastAttemptAtChanged)
+    Q_PROPERTY(QString failureText READ failureText NOTIFY changed)
+
+public:
+    enum class LoadState { loaded, failed, idle, loading };
+    Q_ENUM(LoadState)
+    /// Why a fetch failed, so views can offer the right remedy.
+    enum class Failure { general, tokenExpired, keychainApproval };
+    Q_ENUM(Failure)
+
+    /// A fetch is skipped by the freshness rule while the last attempt is younger than this (seconds).
+    static constexpr double freshnessInterval = 60;
+    /// Period of the automatic refresh (seconds).
+    static constexpr double refreshInterval = 300;
+
+    UsageViewModel(UsageClient& client, const Clock& clock, const UserDefaults& defaults, QObject* parent = nullptr);
+    ~UsageViewModel() override;
+
+    LoadState state() const { return m_state; }
+    /// Buckets of the `loaded` state; empty in every other state.
+    const QList<UsageBucket>& buckets() const { return m_buckets; }
+    QVariantList bucketList() const;
+    QString failedMessage() const { return m_failedMessage; }
+    Failure failedReason() const { return m_failedReason; }
+    /// Time of the last successful fetch; invalid before the first.
+    QDateTime updatedAt() const { return m_updatedAt; }
+    /// Text of the last failure; null when the last fetch succeeded or none failed yet.
+    QString lastError() const { return m_lastError; }
+    /// True after a fetch failed because the credentials need the user's approval; cleared by any later outcome.
+    bool needsKeychainApproval() const { return m_needsKeychainApproval; }
+    /// When the last fetch started; invalid before the first.
+    QDateTime lastAttemptAt() const { return m_lastAttemptAt; }
+    /// True when the last attempt is younger than `freshnessInterval` (opening views then sends nothing).
+    Q_INVOKABLE bool lastAttemptIsFresh() const;
+
+    /// Starts a fetch now, cancelling a running one. `allowInteraction` only from the panel's buttons.
+    Q_INVOKABLE void load(bool allowInteraction = false);
+    /// Brings the automatic refresh in line with the menu-bar settings (loads when the last attempt is stale).
+    Q_INVOKABLE void updateAutoRefresh();
+    /// True while the 300-s refresh timer runs.
+    bool isAutoRefreshActive() const;
+
+    /// The percentage the menu bar shows for `bucket`; nothing without loaded data.
+    std::optional<double> utilization(MenuBarUsageBucket bucket) const;
+    /// The `failed` state's message when failed, else `lastError`; null when neither.
+    QString failureText() const;
+
+Q_SIGNALS:
+    void stateChanged();
+    void updatedAtChanged();
+    void lastErrorChanged();
+    void needsKeychainApprovalChanged();
+    void lastAttemptAtChanged();
+    /// After any published field changed.
+    void changed();
+
+private:
+    void applyOutcome(UsageFetchTask* task);
+    bool hasLoadedData() const { return m_state == LoadState::loaded && !m_buckets.isEmpty(); }
+    void setState(LoadState state, QList<UsageBucket> buckets = {}, QString message = {},
+                  Failure reason = Failure::general);
+    void setLastError(const QString& text);
+    void setNeedsKeychainApproval(bool value);
+
+    UsageClient& m_client;
+    const Clock& m_clock;
+    const UserDefaults& m_defaults;
+
+    LoadState m_state = LoadState::idle;
+    QList<UsageBucket> m_buckets;
+    QString m_failedMessage;
+    Failure m_failedReason = Failure::general;
+    QDateTime m_updatedAt;
+    QString m_lastError;
+    bool m_needsKeychainApproval = false;
+    QDateTime m_lastAttemptAt;
+    std::unique_ptr<UsageFetchTask> m_task;
+    std::unique_ptr<QTimer> m_refreshTimer;
+};
+
+/// The bucket the menu bar shows: "five_hour" or "seven_day" by key, else the highest; the highest is the
+/// first bucket greater than every earlier one. Nothing for an empty list.
+std::optional<double> utilizationFor(const QList<UsageBucket>& buckets, MenuBarUsageBucket which);
