@@ -3,6 +3,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMutexLocker>
+#include <QThread>
 
 void FakeKeychain::setItems(std::optional<QList<KeychainItemAttributes>> items)
 {
@@ -26,6 +27,12 @@ void FakeKeychain::setInteractionSwitch(InteractionSwitch value)
 {
     QMutexLocker locker(&m_mutex);
     m_switch = value;
+}
+
+void FakeKeychain::setApiDelay(int milliseconds)
+{
+    QMutexLocker locker(&m_mutex);
+    m_apiDelay = milliseconds;
 }
 
 QList<FakeKeychain::Read> FakeKeychain::reads() const
@@ -78,6 +85,12 @@ KeychainReadResult FakeKeychain::readWithApi(const QString& service, const std::
                                              bool allowInteraction)
 {
     QMutexLocker locker(&m_mutex);
+    if (m_apiDelay > 0) {
+        const int delay = m_apiDelay;
+        locker.unlock();
+        QThread::msleep(delay);
+        locker.relock();
+    }
     m_reads.append({QStringLiteral("api"), service, account, allowInteraction});
     return m_apiAnswers.value(service, KeychainReadResult::unavailable(-25300));
 }

@@ -26,6 +26,8 @@ public:
     /// What the API answers for `service` (unavailable -25300 by default).
     void setApiAnswer(const QString& service, KeychainReadResult answer);
     void setInteractionSwitch(InteractionSwitch value);
+    /// Every API read blocks this long first, as a slow keychain would.
+    void setApiDelay(int milliseconds);
 
     QList<Read> reads() const;
     /// Number of reads through either path.
@@ -49,6 +51,7 @@ private:
     QList<Read> m_reads;
     int m_listCount = 0;
     int m_switchQueries = 0;
+    int m_apiDelay = 0;
 };
 
 /// Claude Code's secret JSON holding `token` and, when given, `expiresAt` in milliseconds.
