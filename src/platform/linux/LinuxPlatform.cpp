@@ -2,13 +2,19 @@
 
 #include "core/Clock.h"
 #include "platform/BleCentral.h"
+#include "platform/NullBleCentral.h"
 #include "platform/WakeMonitor.h"
+#include "platform/virtual/VirtualKeypadCentral.h"
 
 Platform makePlatform(const PlatformOptions& options)
 {
-    Q_UNUSED(options);
     Platform platform;
     platform.clock = std::make_unique<SystemClock>();
+    // Placeholder until the logind monitor is wired in: it never reports a wake.
     platform.wakeMonitor = std::make_unique<WakeMonitor>();
+    if (options.virtualKeypad)
+        platform.bleCentral = std::make_unique<VirtualKeypadCentral>();
+    else
+        platform.bleCentral = std::make_unique<NullBleCentral>();
     return platform;
 }

@@ -1,0 +1,191 @@
+#include "platform/virtual/VirtualKeypadCentral.h"
+
+#include <QSocketNotifier>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+const QString keypadName = QStringLiteral("VER32-Iviziz");
+const QUuid serviceUuid(QStringLiteral("6E400001-B5A3-F393-E0A9-E50E24DCCA9E"));
+const QUuid notifyCharacteristicUuid(QStringLiteral("6E400003-B5A3-F393-E0A9-E50E24DCCA9E"));
+
+const BleService keypadService{QStringLiteral("virtual/service0001"), serviceUuid};
+const BleCharacteristic keypadCharacteristic{QStringLiteral("virtual/service0001/char0003"),
+                                             notifyCharacteristicUuid};
+
+constexpr int virtualRssi = -42;
+
+} // namespace
+
+VirtualKeypadCentral::VirtualKeypadCentral(int fd, QObject* parent) : BleCentral(parent), m_fd(fd)
+{
+    // A closed descriptor is an input that has already ended.
+    if (::fcntl(m_fd, F_GETFD) == -1) {
+        later([this] { endInput(); });
+        return;
+    }
+    m_notifier = std::make_unique<QSocketNotifier>(m_fd, QSocketNotifier::Read);
+    connect(m_notifier.get(), &QSocketNotifier::activated, this, &VirtualKeypadCentral::readInput);
+}
+
+VirtualKeypadCentral::~VirtualKeypadCentral() = default;
+
+QUuid VirtualKeypadCentral::peripheralId()
+{
+    return QUuid(QStringLiteral("5A1D2C3B-0000-4000-8000-56455233325F"));
+}
+
+void VirtualKeypadCentral::readInput()
+{
+    // One read per readiness report never blocks: the descriptor said it has data or reached its end.
+    char buffer[65536];
+    const ssize_t count = ::read(m_fd, buffer, sizeof buffer);
+    if (count < 0) {
+        if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)
+            return;
+        endInput();
+        return;
+    }
+    if (count == 0) {
+        endInput();
+        return;
+    }
+    m_partialLine.append(buffer, count);
+    qsizetype start = 0;
+    for (qsizetype end = m_partialLine.indexOf('\n'); end >= 0; end = m_partialLine.indexOf('\n', start)) {
+        // Construct from a pointer and length so that an empty line is an empty, not a null, value.
+        m_held.append(QByteArray(m_partialLine.constData() + start, end - start));
+        start = end + 1;
+    }
+    m_partialLine.remove(0, start);
+    deliverHeldLines();
+}
+
+void VirtualKeypadCentral::endInput()
+{
+    if (m_inputEnded)
+        return;
+    if (m_notifier)
+        m_notifier->setEnabled(false);
+    // The last line may end without a line feed.
+    if (!m_partialLine.isEmpty())
+        m_held.append(std::exchange(m_partialLine, QByteArray()));
+    m_inputEnded = true;
+    deliverHeldLines();
+}
+
+void VirtualKeypadCentral::deliverHeldLines()
+{
+    while (!m_held.isEmpty() && m_notifying && m_peripheralState == BlePeripheralState::Connected) {
+        const QByteArray line = m_held.takeFirst();
+        Q_EMIT valueUpdated(peripheralId(), keypadCharacteristic, line, QString());
+    }
+    if (isFinished() && !m_finishReported) {
+        m_finishReported = true;
+        Q_EMIT inputFinished();
+    }
+}
+
+void VirtualKeypadCentral::later(std::function<void()> step)
+{
+    QMetaObject::invokeMethod(this, std::move(step), Qt::QueuedConnection);
+}
+
+void VirtualKeypadCentral::scanForPeripherals(const QUuid& service)
+{
+    m_scanning = true;
+    if (service != serviceUuid)
+        return;
+    later([this] {
+        if (m_scanning && m_peripheralState == BlePeripheralState::Disconnected)
+            Q_EMIT peripheralDiscovered(peripheralId(), keypadName, keypadName);
+    });
+}
+
+void VirtualKeypadCentral::stopScan()
+{
+    m_scanning = false;
+}
+
+QList<QUuid> VirtualKeypadCentral::retrievePeripherals(const QList<QUuid>& identifiers) const
+{
+    return identifiers.contains(peripheralId()) ? QList<QUuid>{peripheralId()} : QList<QUuid>{};
+}
+
+BlePeripheralState VirtualKeypadCentral::peripheralState(const QUuid& peripheral) const
+{
+    return peripheral == peripheralId() ? m_peripheralState : BlePeripheralState::Disconnected;
+}
+
+QString VirtualKeypadCentral::peripheralName(const QUuid& peripheral) const
+{
+    return peripheral == peripheralId() ? keypadName : QString();
+}
+
+void VirtualKeypadCentral::connectPeripheral(const QUuid& peripheral)
+{
+    if (peripheral != peripheralId()) {
+        later([this, peripheral] { Q_EMIT peripheralConnectFailed(peripheral, QStringLiteral("Unknown device")); });
+        return;
+    }
+    if (m_peripheralState != BlePeripheralState::Disconnected)
+        return;
+    m_peripheralState = BlePeripheralState::Connecting;
+    later([this] {
+        if (m_peripheralState != BlePeripheralState::Connecting)
+            return;
+        m_peripheralState = BlePeripheralState::Connected;
+        Q_EMIT peripheralConnected(peripheralId());
+    });
+}
+
+void VirtualKeypadCentral::cancelPeripheralConnection(const QUuid& peripheral)
+{
+    if (peripheral != peripheralId() || m_peripheralState == BlePeripheralState::Disconnected)
+        return;
+    m_peripheralState = BlePeripheralState::Disconnected;
+    m_notifying = false;
+    later([this] { Q_EMIT peripheralDisconnected(peripheralId(), QString()); });
+}
+
+void VirtualKeypadCentral::discoverServices(const QUuid& peripheral, const QList<QUuid>& serviceUuids)
+{
+    const bool offered = serviceUuids.isEmpty() || serviceUuids.contains(serviceUuid);
+    later([this, peripheral, offered] {
+        Q_EMIT servicesDiscovered(peripheral, offered ? QList<BleService>{keypadService} : QList<BleService>{},
+                                  QString());
+    });
+}
+
+void VirtualKeypadCentral::discoverCharacteristics(const QUuid& peripheral, const BleService& service,
+                                                   const QList<QUuid>& characteristicUuids)
+{
+    const bool offered = service.uuid == serviceUuid &&
+                         (characteristicUuids.isEmpty() || characteristicUuids.contains(notifyCharacteristicUuid));
+    later([this, peripheral, service, offered] {
+        Q_EMIT characteristicsDiscovered(peripheral, service,
+                                         offered ? QList<BleCharacteristic>{keypadCharacteristic}
+                                                 : QList<BleCharacteristic>{},
+                                         QString());
+    });
+}
+
+void VirtualKeypadCentral::setNotifyValue(const QUuid& peripheral, const BleCharacteristic& characteristic,
+                                          bool enabled)
+{
+    if (peripheral != peripheralId() || characteristic.uuid != notifyCharacteristicUuid)
+        return;
+    m_notifying = enabled && m_peripheralState == BlePeripheralState::Connected;
+    if (m_notifying)
+        later([this] { deliverHeldLines(); });
+}
+
+void VirtualKeypadCentral::readRssi(const QUuid& peripheral)
+{
+    if (peripheral != peripheralId() || m_peripheralState != BlePeripheralState::Connected)
+        return;
+    later([this] { Q_EMIT rssiRead(peripheralId(), virtualRssi, QString()); });
+}

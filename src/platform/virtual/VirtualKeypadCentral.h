@@ -1,0 +1,68 @@
+#pragma once
+
+#include "platform/BleCentral.h"
+
+#include <QByteArray>
+#include <QList>
+
+#include <functional>
+#include <memory>
+
+class QSocketNotifier;
+
+/// A Bluetooth central with one virtual keypad "VER32-Iviziz" that types what arrives on a file descriptor
+/// (standard input by default): every line, without its line feed, becomes one notification of the keypad's
+/// notify characteristic. The central is powered on from the start; the keypad is found by a scan for its
+/// service and connects when asked. Lines read while notifications are not enabled are held, not dropped.
+/// The descriptor may be a pipe, a terminal, a regular file or /dev/null; it is read without blocking the
+/// event loop (one read per readiness report).
+class VirtualKeypadCentral final : public BleCentral
+{
+    Q_OBJECT
+
+public:
+    /// Reads lines from `fd`, which stays open (it is not owned).
+    explicit VirtualKeypadCentral(int fd = 0, QObject* parent = nullptr);
+    ~VirtualKeypadCentral() override;
+
+    /// The virtual keypad's platform identifier.
+    static QUuid peripheralId();
+
+    /// True once the input has ended and every line read has been delivered.
+    bool isFinished() const { return m_inputEnded && m_held.isEmpty(); }
+
+    BleCentralState state() const override { return BleCentralState::PoweredOn; }
+    bool isScanning() const override { return m_scanning; }
+    void scanForPeripherals(const QUuid& serviceUuid) override;
+    void stopScan() override;
+    QList<QUuid> retrievePeripherals(const QList<QUuid>& identifiers) const override;
+    BlePeripheralState peripheralState(const QUuid& peripheral) const override;
+    QString peripheralName(const QUuid& peripheral) const override;
+    void connectPeripheral(const QUuid& peripheral) override;
+    void cancelPeripheralConnection(const QUuid& peripheral) override;
+    void discoverServices(const QUuid& peripheral, const QList<QUuid>& serviceUuids) override;
+    void discoverCharacteristics(const QUuid& peripheral, const BleService& service,
+                                 const QList<QUuid>& characteristicUuids) override;
+    void setNotifyValue(const QUuid& peripheral, const BleCharacteristic& characteristic, bool enabled) override;
+    void readRssi(const QUuid& peripheral) override;
+
+Q_SIGNALS:
+    /// The input has ended and every line read has been delivered; emitted once.
+    void inputFinished();
+
+private:
+    void readInput();
+    void endInput();
+    void deliverHeldLines();
+    void later(std::function<void()> step);
+
+    int m_fd;
+    std::unique_ptr<QSocketNotifier> m_notifier;
+    QByteArray m_partialLine;
+    QList<QByteArray> m_held;
+    bool m_inputEnded = false;
+    bool m_finishReported = false;
+    bool m_scanning = false;
+    bool m_notifying = false;
+    BlePeripheralState m_peripheralState = BlePeripheralState::Disconnected;
+};
