@@ -44,7 +44,7 @@ case "${1:-}" in
     shift
     install_missing "${PACKAGES[@]}"
     configure_and_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRIZOVO_BUILD_TESTS=OFF -DRIZOVO_BUILD_BENCH=OFF
-    exec ./build/rizovo "$@"
+    exec ./build/src/rizovo "$@"
     ;;
   test)
     install_missing "${PACKAGES[@]}" "${TEST_PACKAGES[@]}"
