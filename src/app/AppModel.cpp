@@ -11,8 +11,8 @@
 AppModel::AppModel(Platform& platform, std::unique_ptr<UserDefaults> defaults, QObject* parent)
     : QObject(parent), m_platform(platform), m_defaults(std::move(defaults))
 {
-    m_ble = std::make_unique<BLEManager>(*m_platform.bleCentral, *m_platform.wakeMonitor, *m_defaults,
-                                         *m_platform.clock);
+    m_ble =
+        std::make_unique<BLEManager>(*m_platform.bleCentral, *m_platform.wakeMonitor, *m_defaults, *m_platform.clock);
 }
 
 AppModel::~AppModel() = default;

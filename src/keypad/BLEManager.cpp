@@ -29,8 +29,8 @@ BLEManager::BLEManager(BleCentral& central, WakeMonitor& wakeMonitor, UserDefaul
 {
     // A value that is stored but is no Boolean reads as the default.
     const QString autoReconnectSetting = QString::fromLatin1(autoReconnectKey);
-    m_autoReconnect = m_defaults.hasObject(autoReconnectSetting) ? m_defaults.boolValue(autoReconnectSetting, true)
-                                                                  : true;
+    m_autoReconnect =
+        m_defaults.hasObject(autoReconnectSetting) ? m_defaults.boolValue(autoReconnectSetting, true) : true;
 
     loadKeyMapping();
     loadKnownDevices();
@@ -227,8 +227,7 @@ void BLEManager::onDisconnected(const QUuid& peripheral, const QString& error)
     handleDisconnect();
 }
 
-void BLEManager::onServicesDiscovered(const QUuid& peripheral, const QList<BleService>& services,
-                                      const QString& error)
+void BLEManager::onServicesDiscovered(const QUuid& peripheral, const QList<BleService>& services, const QString& error)
 {
     if (!error.isNull())
         return;

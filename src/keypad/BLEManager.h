@@ -66,8 +66,8 @@ public:
     /// Reads `autoReconnect`, loads the key map and the registry, subscribes to the central, starts the
     /// watchdog and the wake subscription. The central's current state is taken up one event-loop turn later
     /// (as a platform delivers its first state report), which starts the first scan when it is powered on.
-    BLEManager(BleCentral& central, WakeMonitor& wakeMonitor, UserDefaults& defaults, const Clock& clock,
-               Timing timing, QObject* parent = nullptr);
+    BLEManager(BleCentral& central, WakeMonitor& wakeMonitor, UserDefaults& defaults, const Clock& clock, Timing timing,
+               QObject* parent = nullptr);
     BLEManager(BleCentral& central, WakeMonitor& wakeMonitor, UserDefaults& defaults, const Clock& clock,
                QObject* parent = nullptr);
     ~BLEManager() override;

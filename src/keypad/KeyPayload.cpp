@@ -38,7 +38,8 @@ std::optional<qint64> parseDecimalInt64(QStringView text)
 std::optional<qint64> parseKeyPayload(const QByteArray& payload)
 {
     // A byte-order mark is kept as a character (and so makes the payload invalid) instead of being skipped.
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    QStringDecoder decoder(QStringDecoder::Utf8,
+                           QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
     const QString text = decoder.decode(payload);
     if (decoder.hasError())
         return std::nullopt;

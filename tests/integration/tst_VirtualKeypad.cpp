@@ -21,8 +21,10 @@ private Q_SLOTS:
         QTest::newRow("regular file") << "file" << QByteArray("5\n 7 \n+3\n-1\n0\n5x\n1.5\n0x05\n\n\n") << fivePresses;
         QTest::newRow("empty pipe") << "pipe" << QByteArray() << QByteArray();
         QTest::newRow("/dev/null") << "null" << QByteArray() << QByteArray();
-        QTest::newRow("last line without line feed") << "file" << QByteArray("4\n9") << QByteArray("Key pressed: 4\nKey pressed: 9\n");
-        QTest::newRow("CR LF lines") << "pipe" << QByteArray("1\r\n2\r\n") << QByteArray("Key pressed: 1\nKey pressed: 2\n");
+        QTest::newRow("last line without line feed")
+            << "file" << QByteArray("4\n9") << QByteArray("Key pressed: 4\nKey pressed: 9\n");
+        QTest::newRow("CR LF lines") << "pipe" << QByteArray("1\r\n2\r\n")
+                                     << QByteArray("Key pressed: 1\nKey pressed: 2\n");
     }
 
     void printsEachValidPressAndQuits()

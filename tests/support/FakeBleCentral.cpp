@@ -144,5 +144,6 @@ BleService FakeBleCentral::keypadService()
 
 BleCharacteristic FakeBleCentral::keypadCharacteristic()
 {
-    return {QStringLiteral("/fake/service0010/char0011"), QUuid(QStringLiteral("6E400003-B5A3-F393-E0A9-E50E24DCCA9E"))};
+    return {QStringLiteral("/fake/service0010/char0011"),
+            QUuid(QStringLiteral("6E400003-B5A3-F393-E0A9-E50E24DCCA9E"))};
 }

@@ -90,11 +90,10 @@ private Q_SLOTS:
         QTest::newRow("advertised name") << keypad << QString() << true;
         QTest::newRow("peripheral name when nothing advertised") << QString() << keypad << true;
         QTest::newRow("other advertised name, keypad peripheral name") << QStringLiteral("UART") << keypad << true;
-        QTest::newRow("other letter case") << QStringLiteral("ver32-iviziz") << QStringLiteral("VER32-IVIZIZ")
-                                           << false;
+        QTest::newRow("other letter case") << QStringLiteral("ver32-iviziz") << QStringLiteral("VER32-IVIZIZ") << false;
         QTest::newRow("trailing space") << QStringLiteral("VER32-Iviziz ") << QString() << false;
-        QTest::newRow("advertised other name hides nothing") << QStringLiteral("UART") << QStringLiteral("Pad")
-                                                             << false;
+        QTest::newRow("advertised other name hides nothing")
+            << QStringLiteral("UART") << QStringLiteral("Pad") << false;
         QTest::newRow("no names") << QString() << QString() << false;
     }
 

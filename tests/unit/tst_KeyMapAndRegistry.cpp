@@ -38,10 +38,10 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("stored");
         QTest::newRow("two keys") << Assignments{{12, 1}, {3, 2}} << Mapping{{12, 1}, {3, 2}}
                                   << QByteArray(R"({"3":2,"12":1})");
-        QTest::newRow("new raw takes the position") << Assignments{{12, 1}, {9, 1}} << Mapping{{9, 1}}
-                                                    << QByteArray(R"({"9":1})");
-        QTest::newRow("raw moves to another position") << Assignments{{12, 1}, {12, 2}} << Mapping{{12, 2}}
-                                                       << QByteArray(R"({"12":2})");
+        QTest::newRow("new raw takes the position")
+            << Assignments{{12, 1}, {9, 1}} << Mapping{{9, 1}} << QByteArray(R"({"9":1})");
+        QTest::newRow("raw moves to another position")
+            << Assignments{{12, 1}, {12, 2}} << Mapping{{12, 2}} << QByteArray(R"({"12":2})");
         QTest::newRow("negative raw") << Assignments{{-5, 16}} << Mapping{{-5, 16}} << QByteArray(R"({"-5":16})");
     }
 

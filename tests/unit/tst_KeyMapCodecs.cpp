@@ -29,11 +29,11 @@ private Q_SLOTS:
         QTest::addColumn<OptionalMapping>("expected");
 
         QTest::newRow("example") << QByteArray(R"({"12":1,"3":2})") << OptionalMapping(Mapping{{12, 1}, {3, 2}});
-        QTest::newRow("white space, any order") << QByteArray(" {\n \"3\" : 2 ,\n\"12\":1 } ")
-                                                << OptionalMapping(Mapping{{12, 1}, {3, 2}});
+        QTest::newRow("white space, any order")
+            << QByteArray(" {\n \"3\" : 2 ,\n\"12\":1 } ") << OptionalMapping(Mapping{{12, 1}, {3, 2}});
         QTest::newRow("empty") << QByteArray("{}") << OptionalMapping(Mapping{});
-        QTest::newRow("negative and zero") << QByteArray(R"({"-4":0,"0":16})")
-                                           << OptionalMapping(Mapping{{-4, 0}, {0, 16}});
+        QTest::newRow("negative and zero")
+            << QByteArray(R"({"-4":0,"0":16})") << OptionalMapping(Mapping{{-4, 0}, {0, 16}});
         QTest::newRow("64-bit extremes exact")
             << QByteArray(R"({"9223372036854775807":9007199254740993,"-9223372036854775808":-9223372036854775808})")
             << OptionalMapping(Mapping{{std::numeric_limits<qint64>::max(), 9007199254740993LL},
@@ -104,25 +104,23 @@ private Q_SLOTS:
         const QByteArray seen = R"("lastSeen":1)";
         const auto one = [](const QByteArray& members) { return "[{" + members + "}]"; };
         QTest::newRow("not JSON") << QByteArray("[{") << false << QList<DeviceRecord>{};
-        QTest::newRow("object, not array") << one(id + "," + name + "," + seen).mid(1).chopped(1) << false
-                                           << QList<DeviceRecord>{};
+        QTest::newRow("object, not array")
+            << one(id + "," + name + "," + seen).mid(1).chopped(1) << false << QList<DeviceRecord>{};
         QTest::newRow("element not an object") << QByteArray("[1]") << false << QList<DeviceRecord>{};
         QTest::newRow("id missing") << one(name + "," + seen) << false << QList<DeviceRecord>{};
         QTest::newRow("id a number") << one(R"("id":5,)" + name + "," + seen) << false << QList<DeviceRecord>{};
-        QTest::newRow("id in braces")
-            << one(R"("id":"{8A0B2C3D-4E5F-4071-8293-A4B5C6D7E8F9}",)" + name + "," + seen) << false
-            << QList<DeviceRecord>{};
+        QTest::newRow("id in braces") << one(R"("id":"{8A0B2C3D-4E5F-4071-8293-A4B5C6D7E8F9}",)" + name + "," + seen)
+                                      << false << QList<DeviceRecord>{};
         QTest::newRow("id without hyphens")
-            << one(R"("id":"8A0B2C3D4E5F40718293A4B5C6D7E8F9",)" + name + "," + seen) << false
-            << QList<DeviceRecord>{};
+            << one(R"("id":"8A0B2C3D4E5F40718293A4B5C6D7E8F9",)" + name + "," + seen) << false << QList<DeviceRecord>{};
         QTest::newRow("originalName missing") << one(id + "," + seen) << false << QList<DeviceRecord>{};
-        QTest::newRow("originalName null") << one(id + R"(,"originalName":null,)" + seen) << false
-                                           << QList<DeviceRecord>{};
-        QTest::newRow("customName a number") << one(id + "," + name + R"(,"customName":5,)" + seen) << false
-                                             << QList<DeviceRecord>{};
+        QTest::newRow("originalName null")
+            << one(id + R"(,"originalName":null,)" + seen) << false << QList<DeviceRecord>{};
+        QTest::newRow("customName a number")
+            << one(id + "," + name + R"(,"customName":5,)" + seen) << false << QList<DeviceRecord>{};
         QTest::newRow("lastSeen missing") << one(id + "," + name) << false << QList<DeviceRecord>{};
-        QTest::newRow("lastSeen a string") << one(id + "," + name + R"(,"lastSeen":"2024-01-01")") << false
-                                           << QList<DeviceRecord>{};
+        QTest::newRow("lastSeen a string")
+            << one(id + "," + name + R"(,"lastSeen":"2024-01-01")") << false << QList<DeviceRecord>{};
         QTest::newRow("lastSeen huge") << one(id + "," + name + R"(,"lastSeen":1e300)") << false
                                        << QList<DeviceRecord>{};
         QTest::newRow("one bad record spoils all")
@@ -150,10 +148,10 @@ private Q_SLOTS:
             {lowerCaseSource, QStringLiteral("VER32-Iviziz"), std::nullopt, stored(786297600.25)},
             {otherId, QStringLiteral("Pad \"A\""), QStringLiteral("내 키패드"), stored(786297601)},
         };
-        const QByteArray expected =
-            R"([{"id":"8A0B2C3D-4E5F-4071-8293-A4B5C6D7E8F9","originalName":"VER32-Iviziz",)"
-            R"("lastSeen":786297600.25},{"id":"11111111-2222-4333-8444-555555555555",)"
-            "\"originalName\":\"Pad \\\"A\\\"\"," R"("customName":"내 키패드","lastSeen":786297601}])";
+        const QByteArray expected = R"([{"id":"8A0B2C3D-4E5F-4071-8293-A4B5C6D7E8F9","originalName":"VER32-Iviziz",)"
+                                    R"("lastSeen":786297600.25},{"id":"11111111-2222-4333-8444-555555555555",)"
+                                    "\"originalName\":\"Pad \\\"A\\\"\","
+                                    R"("customName":"내 키패드","lastSeen":786297601}])";
         QCOMPARE(::encodeDeviceRecords(records), expected);
         QCOMPARE(::encodeDeviceRecords({}), QByteArray("[]"));
     }
@@ -165,12 +163,11 @@ private Q_SLOTS:
         QTest::newRow("none") << std::optional<QString>() << QStringLiteral("VER32-Iviziz");
         QTest::newRow("empty") << std::optional<QString>(QString()) << QStringLiteral("VER32-Iviziz");
         QTest::newRow("spaces only") << std::optional<QString>(QStringLiteral("   ")) << QStringLiteral("VER32-Iviziz");
-        QTest::newRow("tab and ideographic space") << std::optional<QString>(QStringLiteral("\t\u3000"))
-                                                   << QStringLiteral("VER32-Iviziz");
-        QTest::newRow("untrimmed name kept") << std::optional<QString>(QStringLiteral(" 책상 "))
-                                             << QStringLiteral(" 책상 ");
-        QTest::newRow("a line break counts") << std::optional<QString>(QStringLiteral("\n"))
-                                             << QStringLiteral("\n");
+        QTest::newRow("tab and ideographic space")
+            << std::optional<QString>(QStringLiteral("\t\u3000")) << QStringLiteral("VER32-Iviziz");
+        QTest::newRow("untrimmed name kept")
+            << std::optional<QString>(QStringLiteral(" 책상 ")) << QStringLiteral(" 책상 ");
+        QTest::newRow("a line break counts") << std::optional<QString>(QStringLiteral("\n")) << QStringLiteral("\n");
     }
 
     void displayName()

@@ -26,9 +26,9 @@ private Q_SLOTS:
         QTest::newRow("leading zeros") << QByteArray("007") << Raw(7);
         QTest::newRow("tabs and CR LF") << QByteArray("\t\r\n 12 \r\n") << Raw(12);
         QTest::newRow("above 16") << QByteArray("40") << Raw(40);
-        QTest::newRow("no-break spaces") << QByteArray("\xc2\xa0" "3\xc2\xa0") << Raw(3);
-        QTest::newRow("ideographic space") << QByteArray("\xe3\x80\x80" "9") << Raw(9);
-        QTest::newRow("line separator") << QByteArray("9\xe2\x80\xa8") << Raw(9);
+        QTest::newRow("no-break spaces") << QByteArray("\u00a03\u00a0") << Raw(3);
+        QTest::newRow("ideographic space") << QByteArray("\u30009") << Raw(9);
+        QTest::newRow("line separator") << QByteArray("9\u2028") << Raw(9);
         QTest::newRow("largest") << QByteArray("9223372036854775807") << Raw(std::numeric_limits<qint64>::max());
         QTest::newRow("smallest") << QByteArray("-9223372036854775808") << Raw(std::numeric_limits<qint64>::min());
 
@@ -51,9 +51,9 @@ private Q_SLOTS:
         QTest::newRow("truncated sequence") << QByteArray("5\xc3") << Raw();
         QTest::newRow("overlong digit") << QByteArray("\xc0\xb5") << Raw();
         QTest::newRow("encoded surrogate") << QByteArray("5\xed\xa0\x80") << Raw();
-        QTest::newRow("byte-order mark") << QByteArray("\xef\xbb\xbf" "5") << Raw();
-        QTest::newRow("fullwidth digit") << QByteArray("\xef\xbc\x95") << Raw();
-        QTest::newRow("Arabic-Indic digit") << QByteArray("\xd9\xa5") << Raw();
+        QTest::newRow("byte-order mark") << QByteArray("\ufeff5") << Raw();
+        QTest::newRow("fullwidth digit") << QByteArray("\uff15") << Raw();
+        QTest::newRow("Arabic-Indic digit") << QByteArray("\u0665") << Raw();
     }
 
     void parse()

@@ -13,8 +13,7 @@ const QUuid serviceUuid(QStringLiteral("6E400001-B5A3-F393-E0A9-E50E24DCCA9E"));
 const QUuid notifyCharacteristicUuid(QStringLiteral("6E400003-B5A3-F393-E0A9-E50E24DCCA9E"));
 
 const BleService keypadService{QStringLiteral("virtual/service0001"), serviceUuid};
-const BleCharacteristic keypadCharacteristic{QStringLiteral("virtual/service0001/char0003"),
-                                             notifyCharacteristicUuid};
+const BleCharacteristic keypadCharacteristic{QStringLiteral("virtual/service0001/char0003"), notifyCharacteristicUuid};
 
 constexpr int virtualRssi = -42;
 
@@ -166,10 +165,9 @@ void VirtualKeypadCentral::discoverCharacteristics(const QUuid& peripheral, cons
     const bool offered = service.uuid == serviceUuid &&
                          (characteristicUuids.isEmpty() || characteristicUuids.contains(notifyCharacteristicUuid));
     later([this, peripheral, service, offered] {
-        Q_EMIT characteristicsDiscovered(peripheral, service,
-                                         offered ? QList<BleCharacteristic>{keypadCharacteristic}
-                                                 : QList<BleCharacteristic>{},
-                                         QString());
+        Q_EMIT characteristicsDiscovered(
+            peripheral, service, offered ? QList<BleCharacteristic>{keypadCharacteristic} : QList<BleCharacteristic>{},
+            QString());
     });
 }
 
