@@ -1,4 +1,5 @@
 #include "FakeActionRunner.h"
+#include "KeypadLinkFixture.h"
 #include "TestSettings.h"
 #include "bindings/KeyBindingStore.h"
 #include "bindings/KeyBindingsCodec.h"
@@ -51,6 +52,8 @@ private Q_SLOTS:
     void callsIntoTheRunner();
     void positions_data();
     void positions();
+    void attachRunsKeyEventsByMappedPosition();
+    void attachHoldsNeitherObject();
 };
 
 void TestKeyBindingStore::loadsAndRewritesInEncoderForm_data()
@@ -298,6 +301,54 @@ void TestKeyBindingStore::positions()
     store.setBindings({{5, action}, {-3, action}, {2147483647, action}});
     store.handle(position);
     QCOMPARE(runner.calls().size(), runs ? 1 : 0);
+}
+
+void TestKeyBindingStore::attachRunsKeyEventsByMappedPosition()
+{
+    const QUuid keypad = QUuid::createUuid();
+    KeypadLinkFixture link;
+    BLEManager& ble = link.start();
+    link.connectByScan(keypad);
+    ble.assign(12, 3);
+
+    FakeActionRunner runner;
+    KeyBindingStore store(link.defaults(), &runner, {});
+    store.setBindings({{3, KeyAction(RuraAction(RuraAction::newChat))},
+                       {5, KeyAction(LinkAction::system(SystemAction::volumeUp))}});
+    link.central.notify(keypad, "12"); // before attaching: not the store's business
+    QVERIFY(runner.calls().isEmpty());
+
+    store.attach(&ble);
+    store.attach(&ble); // a second call changes nothing
+    link.central.notify(keypad, "12");  // mapped to position 3
+    link.central.notify(keypad, "5");   // unmapped: the raw number is the position
+    link.central.notify(keypad, "3");   // unmapped 3 is position 3 too
+    link.central.notify(keypad, "0");   // no binding
+    link.central.notify(keypad, "17");  // no binding
+    link.central.notify(keypad, "5x");  // not a key press
+    QCOMPARE(runner.calls(), QStringList({"runRura newChat", "runLink system volumeUp", "runRura newChat"}));
+}
+
+void TestKeyBindingStore::attachHoldsNeitherObject()
+{
+    const QUuid keypad = QUuid::createUuid();
+    KeypadLinkFixture link;
+    BLEManager& ble = link.start();
+    link.connectByScan(keypad);
+    FakeActionRunner runner;
+    {
+        KeyBindingStore store(link.defaults(), &runner, {});
+        store.set(KeyAction(RuraAction(RuraAction::newChat)), 1);
+        store.attach(&ble);
+    }
+    link.central.notify(keypad, "1"); // the store is gone: nothing runs, nothing crashes
+    QVERIFY(runner.calls().isEmpty());
+
+    KeyBindingStore store(link.defaults(), &runner, {});
+    store.attach(&ble);
+    link.ble.reset(); // the link goes first
+    store.handle(1);
+    QCOMPARE(runner.calls(), QStringList{"runRura newChat"});
 }
 
 QTEST_GUILESS_MAIN(TestKeyBindingStore)
