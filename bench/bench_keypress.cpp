@@ -1,0 +1,127 @@
+// One key notification's whole handling: payload bytes from the central → BLEManager parses and publishes a
+// KeyEvent (and writes its stdout line) → the store maps the raw number to a position → dispatch decision →
+// the runner call. The runner is a counting fake, so what is measured is Rizovo's own path.
+//
+// The "Key pressed" lines go to /dev/null while the benchmarks run; the report goes to the real stdout.
+
+#include "FakeBleCentral.h"
+#include "FakeClock.h"
+#include "FakeWakeMonitor.h"
+#include "TestSettings.h"
+#include "bindings/ActionRunner.h"
+#include "bindings/KeyBindingStore.h"
+#include "keypad/BLEManager.h"
+
+#include <QCoreApplication>
+
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <iostream>
+
+namespace {
+
+class CountingRunner final : public ActionRunner
+{
+public:
+    void postKeystroke(quint16, quint64) override { ++calls; }
+    void runRura(RuraAction) override { ++calls; }
+    void runMacro(const MacroAction&) override { ++calls; }
+    void runLink(const LinkAction&) override { ++calls; }
+    bool isBusy() const override { return false; }
+
+    qint64 calls = 0;
+};
+
+struct Keypad
+{
+    Keypad()
+    {
+        using namespace std::chrono_literals;
+        defaults = settings.open();
+        ble = std::make_unique<BLEManager>(central, wake, *defaults, clock, BLEManager::Timing{1h, 1h, 1h});
+        QCoreApplication::processEvents();
+        central.discover(peripheral, BLEManager::advertisedName(), BLEManager::advertisedName());
+        central.completeConnection(peripheral);
+        ble->assign(12, 3);
+        store = std::make_unique<KeyBindingStore>(*defaults, &runner, [this] { return mainWindowKey; });
+        store->setBindings({{3, KeyAction(RuraAction(RuraAction::newChat))},
+                            {5, KeyAction(ShortcutKey{12, 0x140000, "⌃⌘Q"})}});
+        store->attach(ble.get());
+    }
+
+    TestSettings settings;
+    std::unique_ptr<UserDefaults> defaults;
+    FakeBleCentral central;
+    FakeWakeMonitor wake;
+    FakeClock clock;
+    std::unique_ptr<BLEManager> ble;
+    CountingRunner runner;
+    bool mainWindowKey = false;
+    std::unique_ptr<KeyBindingStore> store;
+    QUuid peripheral = QUuid::createUuid();
+};
+
+void run(benchmark::State& state, Keypad& keypad, const QByteArray& payload, qint64 expectedCallsPerPress)
+{
+    const qint64 before = keypad.runner.calls;
+    for (auto _ : state)
+        keypad.central.notify(keypad.peripheral, payload);
+    if (keypad.runner.calls - before != expectedCallsPerPress * qint64(state.iterations()))
+        state.SkipWithError("the runner was not called as expected");
+}
+
+// Raw 12 is mapped to position 3, bound to a deck action.
+void BM_KeypressMappedDeckAction(benchmark::State& state)
+{
+    Keypad keypad;
+    run(state, keypad, "12", 1);
+}
+BENCHMARK(BM_KeypressMappedDeckAction);
+
+// Raw 5 is not mapped and stands for position 5, bound to a shortcut.
+void BM_KeypressUnmappedShortcut(benchmark::State& state)
+{
+    Keypad keypad;
+    run(state, keypad, " 5\n", 1);
+}
+BENCHMARK(BM_KeypressUnmappedShortcut);
+
+// The main window is in front on a screen that picks keys: the press is decided and runs nothing.
+void BM_KeypressNotRun(benchmark::State& state)
+{
+    Keypad keypad;
+    keypad.mainWindowKey = true;
+    keypad.store->setActiveTab(AppTab::keycap);
+    run(state, keypad, "12", 0);
+}
+BENCHMARK(BM_KeypressNotRun);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+
+    // Keep the report on the real stdout and send the per-press lines to /dev/null.
+    const int reportFd = dup(STDOUT_FILENO);
+    const int devNull = open("/dev/null", O_WRONLY);
+    if (reportFd < 0 || devNull < 0 || dup2(devNull, STDOUT_FILENO) < 0)
+        return 1;
+    close(devNull);
+    std::ofstream report("/proc/self/fd/" + std::to_string(reportFd));
+    benchmark::ConsoleReporter reporter(isatty(reportFd) ? benchmark::ConsoleReporter::OO_Defaults
+                                                         : benchmark::ConsoleReporter::OO_Tabular);
+    reporter.SetOutputStream(&report);
+    reporter.SetErrorStream(&std::cerr);
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}
