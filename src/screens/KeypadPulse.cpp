@@ -1,0 +1,71 @@
+#include "screens/KeypadPulse.h"
+
+#include "keypad/KeyEvent.h"
+
+#include <QMetaMethod>
+
+KeypadPulse::KeypadPulse(QObject* parent) : QObject(parent)
+{
+    m_timer.setSingleShot(true);
+    m_timer.setInterval(200);
+    connect(&m_timer, &QTimer::timeout, this, [this] { setPulse({}); });
+}
+
+void KeypadPulse::setBle(QObject* ble)
+{
+    if (ble == m_ble)
+        return;
+    if (m_ble)
+        disconnect(m_ble, nullptr, this, nullptr);
+    m_ble = ble;
+    if (m_ble) {
+        const QMetaObject* meta = m_ble->metaObject();
+        const int signal = meta->indexOfSignal("lastKeyEventChanged()");
+        if (signal >= 0)
+            connect(m_ble, meta->method(signal), this, metaObject()->method(metaObject()->indexOfSlot("onKeyEvent()")));
+    }
+    Q_EMIT bleChanged();
+    // Set after the view was shown (rare): the current value is delivered like a fresh subscription's.
+    if (m_complete)
+        onKeyEvent();
+}
+
+void KeypadPulse::setDuration(int milliseconds)
+{
+    if (milliseconds == m_timer.interval())
+        return;
+    m_timer.setInterval(milliseconds);
+    Q_EMIT durationChanged();
+}
+
+void KeypadPulse::componentComplete()
+{
+    m_complete = true;
+    onKeyEvent();
+}
+
+void KeypadPulse::onKeyEvent()
+{
+    if (!m_ble)
+        return;
+    const QVariant value = m_ble->property("lastKeyEvent");
+    if (!value.isValid() || value.isNull() || !value.canConvert<KeyEvent>())
+        return;
+    const KeyEvent event = value.value<KeyEvent>();
+    if (event.id.isNull())
+        return;
+    qint64 position = event.rawNumber;
+    QMetaObject::invokeMethod(m_ble, "positionForRaw", Qt::DirectConnection, Q_RETURN_ARG(qint64, position),
+                              Q_ARG(qint64, event.rawNumber));
+    setPulse(QVariant::fromValue(position));
+    Q_EMIT pressed(position);
+    m_timer.start();
+}
+
+void KeypadPulse::setPulse(const QVariant& pulse)
+{
+    if (pulse == m_pulse)
+        return;
+    m_pulse = pulse;
+    Q_EMIT pulseChanged();
+}

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QImage>
+#include <QObject>
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+
+class UserDefaults;
+
+/// The user's display name and profile picture. The name lives in the settings under "ProfileStore.name";
+/// the picture is a 256 × 256 PNG file (by default `$XDG_DATA_HOME/Rizovo/avatar.png`).
+class ProfileStore : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QString name READ name WRITE setName NOTIFY nameChanged)
+    Q_PROPERTY(QString displayName READ displayName NOTIFY nameChanged)
+    Q_PROPERTY(bool hasAvatar READ hasAvatar NOTIFY avatarChanged)
+    /// An `image://avatar/…` URL that changes with every new picture; empty without one.
+    Q_PROPERTY(QUrl avatarSource READ avatarSource NOTIFY avatarChanged)
+
+public:
+    /// Side of the stored picture in pixels.
+    static constexpr int kAvatarSide = 256;
+    /// Largest decoded picture accepted, in megabytes: a hostile file cannot exhaust memory.
+    static constexpr int kDecodeLimitMegabytes = 128;
+
+    using Beep = std::function<void()>;
+
+    /// `beep` is played for the failures the user should notice (unreadable picture, file not written).
+    ProfileStore(UserDefaults& defaults, QString avatarPath, Beep beep, QObject* parent = nullptr);
+
+    /// `$XDG_DATA_HOME/Rizovo/avatar.png` (the generic data location).
+    static QString defaultAvatarPath();
+    /// The name trimmed of white space at both ends, or "User" when nothing remains.
+    static QString displayNameFor(const QString& name);
+    /// The centred square of `source` scaled to 256 × 256; null when `source` is empty.
+    static QImage centredSquare(const QImage& source);
+
+    QString name() const { return m_name; }
+    /// Stores `name` as typed (no trimming) and writes it at once.
+    void setName(const QString& name);
+    QString displayName() const { return displayNameFor(m_name); }
+
+    QString avatarPath() const { return m_avatarPath; }
+    QImage avatar() const { return m_avatar; }
+    bool hasAvatar() const { return !m_avatar.isNull(); }
+    QUrl avatarSource() const;
+
+    /// Makes the picture from the image file at `file` (a local file URL or path).
+    Q_INVOKABLE void setAvatar(const QUrl& file);
+    /// Same, from a file path.
+    void setAvatarFromPath(const QString& path);
+    /// Deletes the picture file (errors ignored) and forgets the picture.
+    Q_INVOKABLE void removeAvatar();
+
+Q_SIGNALS:
+    void nameChanged();
+    void avatarChanged();
+
+private:
+    void beep() const;
+
+    UserDefaults& m_defaults;
+    QString m_avatarPath;
+    Beep m_beep;
+    QString m_name;
+    QImage m_avatar;
+    int m_avatarRevision = 0;
+};

@@ -1,0 +1,52 @@
+#include "screens/ShellQml.h"
+
+#include "core/SymbolImageProvider.h"
+#include "keypad/ConnectionState.h"
+#include "screens/AvatarImageProvider.h"
+#include "screens/KeypadPulse.h"
+#include "screens/Palette.h"
+#include "screens/ProfileStore.h"
+#include "screens/ShellModel.h"
+
+#include <QQmlContext>
+#include <QQmlEngine>
+
+namespace {
+constexpr const char* kPaletteProperty = "rizovoPalette";
+}
+
+void ShellQml::registerTypes()
+{
+    static bool registered = false;
+    if (registered)
+        return;
+    registered = true;
+    qmlRegisterType<KeypadPulse>("Rizovo", 1, 0, "KeypadPulse");
+    qmlRegisterUncreatableMetaObject(KeypadLink::staticMetaObject, "Rizovo", 1, 0, "KeypadLink",
+                                     QStringLiteral("KeypadLink holds the connection states"));
+    // The palette instance belongs to the engine's owner; each engine carries its own.
+    qmlRegisterSingletonType<Palette>("Rizovo", 1, 0, "Palette", [](QQmlEngine* engine, QJSEngine*) -> QObject* {
+        auto* palette = engine->property(kPaletteProperty).value<Palette*>();
+        QJSEngine::setObjectOwnership(palette, QJSEngine::CppOwnership);
+        return palette;
+    });
+}
+
+void ShellQml::prepare(QQmlEngine& engine, const Objects& objects)
+{
+    registerTypes();
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    engine.setProperty(kPaletteProperty, QVariant::fromValue(objects.palette));
+    engine.addImageProvider(QStringLiteral("symbol"), new SymbolImageProvider);
+    engine.addImageProvider(QStringLiteral("avatar"), new AvatarImageProvider(objects.profile));
+    QQmlContext* context = engine.rootContext();
+    context->setContextProperty(QStringLiteral("ble"), objects.ble);
+    context->setContextProperty(QStringLiteral("bindings"), objects.bindings);
+    context->setContextProperty(QStringLiteral("profile"), objects.profile);
+    context->setContextProperty(QStringLiteral("shell"), objects.shell);
+}
+
+QUrl ShellQml::contentViewUrl()
+{
+    return QUrl(QStringLiteral("qrc:/qt/qml/Rizovo/ContentView.qml"));
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QUrl>
+
+class QObject;
+class QQmlEngine;
+class Palette;
+class ProfileStore;
+class ShellModel;
+
+/// Connects the QML module of the main window to the C++ objects it shows. QML sees the keypad link, the
+/// binding store, the profile and the shell model as the context properties `ble`, `bindings`, `profile` and
+/// `shell`, and the palette as the singleton `Palette` of the module `Rizovo`.
+class ShellQml
+{
+public:
+    /// The objects a window's QML reads; all owned by C++ and outliving the engine.
+    struct Objects
+    {
+        Palette* palette = nullptr;
+        ProfileStore* profile = nullptr;
+        QObject* ble = nullptr;
+        QObject* bindings = nullptr;
+        ShellModel* shell = nullptr;
+    };
+
+    /// Registers the module's C++ types; safe to call more than once.
+    static void registerTypes();
+    /// Import path, image providers, context properties and the palette for `engine`.
+    static void prepare(QQmlEngine& engine, const Objects& objects);
+    /// The root view of the main window.
+    static QUrl contentViewUrl();
+};

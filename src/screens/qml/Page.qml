@@ -1,0 +1,68 @@
+import Rizovo
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+
+// The frame of every screen: the title (28-point bold rounded) over the subtitle, the keypad link's pill on the
+// right, then the content, in a column with spacing 24. Scrolls vertically when `scrolls` is set.
+Item {
+    id: page
+    property string title
+    property string subtitle
+    property bool scrolls: false
+    default property alias content: column.data
+
+    Flickable {
+        id: flick
+        anchors.fill: parent
+        clip: true
+        interactive: page.scrolls
+        contentWidth: width
+        contentHeight: page.scrolls ? column.implicitHeight + 38 + 30 : height
+        boundsBehavior: Flickable.StopAtBounds
+        ScrollBar.vertical: ScrollBar {
+            policy: page.scrolls ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
+        }
+
+        ColumnLayout {
+            id: column
+            x: 34
+            y: 38
+            width: flick.width - 68
+            height: page.scrolls ? implicitHeight : flick.height - 38 - 30
+            spacing: 24
+
+            RowLayout {
+                objectName: "pageHeader"
+                Layout.fillWidth: true
+                Layout.alignment: Qt.AlignTop
+                spacing: 8
+
+                ColumnLayout {
+                    spacing: 5
+                    Layout.alignment: Qt.AlignTop
+                    Text {
+                        objectName: "pageTitle"
+                        text: page.title
+                        font.family: Palette.roundedFontFamily
+                        font.pixelSize: 28
+                        font.bold: true
+                        color: Palette.primary
+                    }
+                    Text {
+                        text: page.subtitle
+                        visible: text.length > 0
+                        font.pixelSize: 13
+                        color: Palette.secondary
+                    }
+                }
+
+                Item { Layout.fillWidth: true }
+
+                StatusPill {
+                    Layout.alignment: Qt.AlignTop
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,76 @@
+import Rizovo
+import QtQuick
+import QtQuick.Layouts
+import QtQuick.Templates as T
+
+// A setting row: a title, a 200-point slider over [from, to] with `step`, and the value with its unit.
+// Moving the slider emits `moved(value)`.
+RowLayout {
+    id: root
+    property string title
+    property real value: 0
+    property real from: 0
+    property real to: 1
+    property real step: 0
+    property string unit
+    signal moved(real value)
+
+    spacing: 12
+    Layout.fillWidth: true
+    Layout.topMargin: 5
+    Layout.bottomMargin: 5
+
+    Text {
+        text: root.title
+        font.pixelSize: 13
+        font.weight: Font.Medium
+        color: Palette.primary
+        Layout.fillWidth: true
+    }
+
+    T.Slider {
+        id: slider
+        from: root.from
+        to: root.to
+        stepSize: root.step
+        snapMode: root.step > 0 ? T.Slider.SnapAlways : T.Slider.NoSnap
+        value: root.value
+        implicitWidth: 200
+        implicitHeight: 20
+        onMoved: root.moved(value)
+
+        background: Rectangle {
+            x: slider.leftPadding
+            y: slider.topPadding + slider.availableHeight / 2 - height / 2
+            width: slider.availableWidth
+            height: 4
+            radius: 2
+            color: Palette.fade(Palette.primary, 0.12)
+            Rectangle {
+                width: slider.visualPosition * parent.width
+                height: parent.height
+                radius: 2
+                color: Palette.ink
+            }
+        }
+        handle: Rectangle {
+            x: slider.leftPadding + slider.visualPosition * (slider.availableWidth - width)
+            y: slider.topPadding + slider.availableHeight / 2 - height / 2
+            width: 18
+            height: 18
+            radius: 9
+            color: "white"
+            border.width: 0.5
+            border.color: Qt.rgba(0, 0, 0, 0.2)
+        }
+    }
+
+    Text {
+        text: shell.formatNumber(root.value, root.unit)
+        font.pixelSize: 12
+        font.weight: Font.Medium
+        color: Palette.secondary
+        horizontalAlignment: Text.AlignRight
+        Layout.preferredWidth: 58
+    }
+}
