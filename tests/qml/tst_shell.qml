@@ -1,0 +1,71 @@
+import Rizovo
+import QtQuick
+import QtTest
+
+Item {
+    id: top
+    width: 1080
+    height: 760
+
+    Component {
+        id: contentComponent
+        ContentView { anchors.fill: parent }
+    }
+
+    TestCase {
+        name: "Shell"
+        when: windowShown
+
+        property var content
+
+        function init() {
+            shell.selection = "test"
+            content = createTemporaryObject(contentComponent, top)
+            verify(content)
+        }
+
+        function row(raw) {
+            const item = findChild(content, "sidebarRow_" + raw)
+            verify(item, "row " + raw)
+            return item
+        }
+
+        function test_contentTellsTheStoreWhenShown() {
+            compare(store.activeTab, "test")
+        }
+
+        function test_switchingTabsUpdatesTheStoreAtOnce() {
+            let seenAtPress = ""
+            // The next key press is handled after the click; by then the store must know the new tab.
+            mouseClick(row("keycap"))
+            seenAtPress = store.activeTab
+            compare(seenAtPress, "keycap")
+            compare(shell.selection, "keycap")
+            verify(row("keycap").isSelected)
+            verify(!row("test").isSelected)
+
+            mouseClick(row("devices"))
+            compare(store.activeTab, "devices")
+            tryCompare(findChild(content, "pageTitle"), "text", "기기 관리")
+        }
+
+        function test_profileButtonSelectsSettings() {
+            const button = findChild(content, "userButton")
+            verify(button)
+            verify(!button.isSelected)
+            mouseClick(button)
+            compare(shell.selection, "settings")
+            compare(store.activeTab, "settings")
+            verify(button.isSelected)
+            verify(row("settings").isSelected)
+        }
+
+        function test_emptyNameShowsUser() {
+            profile.name = "  "
+            compare(findChild(content, "userName").text, "User")
+            profile.name = " 민지 "
+            compare(findChild(content, "userName").text, "민지")
+            profile.name = "User"
+        }
+    }
+}
