@@ -7,6 +7,8 @@
 KeypadPulse::KeypadPulse(QObject* parent) : QObject(parent)
 {
     m_timer.setSingleShot(true);
+    // A coarse timer may fire up to 5 % early; the light must last the full time after the last press.
+    m_timer.setTimerType(Qt::PreciseTimer);
     m_timer.setInterval(200);
     connect(&m_timer, &QTimer::timeout, this, [this] { setPulse({}); });
 }

@@ -52,7 +52,7 @@ Item {
             // Only the last press's timer clears the light, never sooner than 200 ms after it.
             tryCompare(pulse, "pulse", undefined, 2000)
             compare(pulse.clearedAt.length, 1)
-            verify(pulse.clearedAt[0] - lastPress >= 195, "cleared " + (pulse.clearedAt[0] - lastPress) + " ms after")
+            verify(pulse.clearedAt[0] - lastPress >= 198, "cleared " + (pulse.clearedAt[0] - lastPress) + " ms after")
         }
 
         function test_unmappedRawPulsesItself() {
