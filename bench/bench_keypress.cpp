@@ -49,8 +49,8 @@ struct Keypad
         central.completeConnection(peripheral);
         ble->assign(12, 3);
         store = std::make_unique<KeyBindingStore>(*defaults, &runner, [this] { return mainWindowKey; });
-        store->setBindings({{3, KeyAction(RuraAction(RuraAction::newChat))},
-                            {5, KeyAction(ShortcutKey{12, 0x140000, "⌃⌘Q"})}});
+        store->setBindings(
+            {{3, KeyAction(RuraAction(RuraAction::newChat))}, {5, KeyAction(ShortcutKey{12, 0x140000, "⌃⌘Q"})}});
         store->attach(ble.get());
     }
 

@@ -8,8 +8,8 @@
 
 #include <limits>
 
-KeyBindingStore::KeyBindingStore(UserDefaults& defaults, ActionRunner* runner,
-                                 std::function<bool()> isMainWindowKey, QObject* parent)
+KeyBindingStore::KeyBindingStore(UserDefaults& defaults, ActionRunner* runner, std::function<bool()> isMainWindowKey,
+                                 QObject* parent)
     : QObject(parent), m_defaults(defaults), m_runner(runner), m_isMainWindowKey(std::move(isMainWindowKey))
 {
     const QString runsKey = QLatin1String(runsActionsKey);

@@ -167,7 +167,8 @@ private:
     // A JSON integer within [0, maximum]: the number's text must be digits only (a leading '-' only for 0).
     bool unsignedInteger(const Value& v, quint64 maximum, const char* what, quint64& out)
     {
-        const QString wrong = QStringLiteral("\"%1\" must be an integer from 0 to %2.").arg(QLatin1String(what)).arg(maximum);
+        const QString wrong =
+            QStringLiteral("\"%1\" must be an integer from 0 to %2.").arg(QLatin1String(what)).arg(maximum);
         if (v.type != Value::Type::number)
             return fail(wrong);
         QByteArrayView text(v.number);

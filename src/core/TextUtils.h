@@ -17,8 +17,7 @@ QString graphemePrefix(const QString& text, qsizetype count);
 QString truncatedWithEllipsis(const QString& text, qsizetype limit);
 
 /// The unreserved characters of URIs: letters, digits and "-._~".
-inline constexpr char unreservedCharacters[] =
-    "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-._~";
+inline constexpr char unreservedCharacters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-._~";
 
 /// `text` as UTF-8 with every byte outside `allowed` written as "%XX" (upper-case hex). Unpaired surrogates
 /// are encoded as U+FFFD, as Qt's UTF-8 encoder does.

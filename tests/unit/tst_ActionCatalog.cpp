@@ -16,27 +16,42 @@ private Q_SLOTS:
             systemRaw << a.rawValue();
             QCOMPARE(SystemAction::fromRawValue(a.rawValue()), std::optional<SystemAction>(a));
         }
-        QCOMPARE(systemRaw, QStringList({"focusOn", "focusOff", "mirroringToggle", "displaySettings", "sleepDisplay",
-                                         "lockScreen", "screenSaver", "muteToggle", "volumeUp", "volumeDown",
-                                         "screenshot"}));
+        QCOMPARE(systemRaw,
+                 QStringList({"focusOn", "focusOff", "mirroringToggle", "displaySettings", "sleepDisplay", "lockScreen",
+                              "screenSaver", "muteToggle", "volumeUp", "volumeDown", "screenshot"}));
         QStringList ruraRaw;
         for (RuraAction a : RuraAction::allCases()) {
             ruraRaw << a.rawValue();
             QCOMPARE(RuraAction::fromRawValue(a.rawValue()), std::optional<RuraAction>(a));
         }
-        QCOMPARE(ruraRaw,
-                 QStringList({"usagePanel", "usageWeb", "statusPage", "newChat", "restartClaudeApp", "openClaudeWeb",
-                              "recents", "projects", "artifacts", "design", "openClaudeCode", "continueClaudeCode",
-                              "claudeCodeInFolder", "claudeCodeWeb", "openClaudeConfigFolder", "askClipboard",
-                              "summarizeClipboard", "translateClipboard", "explainCodeClipboard",
-                              "proofreadClipboard", "openConsole", "openDocs"}));
+        QCOMPARE(ruraRaw, QStringList({"usagePanel",
+                                       "usageWeb",
+                                       "statusPage",
+                                       "newChat",
+                                       "restartClaudeApp",
+                                       "openClaudeWeb",
+                                       "recents",
+                                       "projects",
+                                       "artifacts",
+                                       "design",
+                                       "openClaudeCode",
+                                       "continueClaudeCode",
+                                       "claudeCodeInFolder",
+                                       "claudeCodeWeb",
+                                       "openClaudeConfigFolder",
+                                       "askClipboard",
+                                       "summarizeClipboard",
+                                       "translateClipboard",
+                                       "explainCodeClipboard",
+                                       "proofreadClipboard",
+                                       "openConsole",
+                                       "openDocs"}));
         QStringList tabRaw;
         for (AppTab t : AppTab::allCases()) {
             tabRaw << t.rawValue();
             QCOMPARE(AppTab::fromRawValue(t.rawValue()), std::optional<AppTab>(t));
         }
-        QCOMPARE(tabRaw,
-                 QStringList({"test", "shortcuts", "links", "ai", "keycap", "devices", "menuBar", "settings"}));
+        QCOMPARE(tabRaw, QStringList({"test", "shortcuts", "links", "ai", "keycap", "devices", "menuBar", "settings"}));
         // Raw values are case-sensitive and exact.
         QVERIFY(!SystemAction::fromRawValue(u"MuteToggle"));
         QVERIFY(!RuraAction::fromRawValue(u"newChat "));
@@ -80,15 +95,15 @@ private Q_SLOTS:
         QTest::newRow("usageWeb") << RuraAction(RuraAction::usageWeb).detail() << "claude.ai 설정의 사용량 페이지 열기";
         QTest::newRow("statusPage") << RuraAction(RuraAction::statusPage).detail()
                                     << "장애·점검 여부 확인 (status.claude.com)";
-        QTest::newRow("openClaudeWeb") << RuraAction(RuraAction::openClaudeWeb).detail() << "브라우저에서 claude.ai 열기";
+        QTest::newRow("openClaudeWeb") << RuraAction(RuraAction::openClaudeWeb).detail()
+                                       << "브라우저에서 claude.ai 열기";
         QTest::newRow("design") << RuraAction(RuraAction::design).detail()
                                 << "claude.ai/design 열기 (데스크톱 앱은 외부에서 여는 방법이 없어 브라우저로 열려요)";
         QTest::newRow("claudeCodeWeb") << RuraAction(RuraAction::claudeCodeWeb).detail() << "claude.ai/code 열기";
         QTest::newRow("openConsole") << RuraAction(RuraAction::openConsole).detail() << "platform.claude.com 열기";
         QTest::newRow("openDocs") << RuraAction(RuraAction::openDocs).detail() << "docs.claude.com 열기";
         QTest::newRow("lockScreen") << SystemAction(SystemAction::lockScreen).detail() << "화면을 바로 잠가요";
-        QTest::newRow("screenshot") << SystemAction(SystemAction::screenshot).detail()
-                                    << "영역을 골라 화면을 캡처해요";
+        QTest::newRow("screenshot") << SystemAction(SystemAction::screenshot).detail() << "영역을 골라 화면을 캡처해요";
         QTest::newRow("displaySettings") << SystemAction(SystemAction::displaySettings).detail()
                                          << "시스템 설정의 디스플레이 화면 열기";
         QTest::newRow("lockScreen title") << SystemAction(SystemAction::lockScreen).title() << "화면 잠금";

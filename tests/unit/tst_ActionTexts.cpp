@@ -50,18 +50,17 @@ void TestActionTexts::titles_data()
                                << "앱 · org.gnome.Nautilus";
 
     QTest::newRow("link https") << KeyAction(LinkAction::openURL("https://example.com")) << "웹 · example.com";
-    QTest::newRow("link capital scheme kept") << KeyAction(LinkAction::openURL("HTTPS://Example.com"))
-                                              << "웹 · HTTPS://Example.com";
-    QTest::newRow("link every scheme, https first") << KeyAction(LinkAction::openURL("http://https://a https://b"))
-                                                    << "웹 · a b";
+    QTest::newRow("link capital scheme kept")
+        << KeyAction(LinkAction::openURL("HTTPS://Example.com")) << "웹 · HTTPS://Example.com";
+    QTest::newRow("link every scheme, https first")
+        << KeyAction(LinkAction::openURL("http://https://a https://b")) << "웹 · a b";
     QTest::newRow("link long") << KeyAction(LinkAction::openURL("https://docs.claude.com/en/home/long"))
                                << "웹 · docs.claude.com/en/hom…";
     QTest::newRow("link app") << KeyAction(LinkAction::openApp("/Applications/Safari.app/")) << "앱 · Safari";
-    QTest::newRow("link app without extension") << KeyAction(LinkAction::openApp("/usr/bin/firefox"))
-                                                << "앱 · firefox";
+    QTest::newRow("link app without extension") << KeyAction(LinkAction::openApp("/usr/bin/firefox")) << "앱 · firefox";
     QTest::newRow("link app hidden name") << KeyAction(LinkAction::openApp("/opt/.hidden")) << "앱 · .hidden";
-    QTest::newRow("link file keeps extension") << KeyAction(LinkAction::openFile("/home/u/backup.tar.gz"))
-                                               << "열기 · backup.tar.gz";
+    QTest::newRow("link file keeps extension")
+        << KeyAction(LinkAction::openFile("/home/u/backup.tar.gz")) << "열기 · backup.tar.gz";
     QTest::newRow("link folder") << KeyAction(LinkAction::openFile("/home/u/문서/")) << "열기 · 문서";
     QTest::newRow("link shortcut not shortened")
         << KeyAction(LinkAction::runShortcut("아주 긴 이름의 단축어 스크립트 그대로 보여주기"))
@@ -92,8 +91,9 @@ void TestActionTexts::symbols_data()
     QTest::newRow("link openURL") << KeyAction(LinkAction::openURL("x")) << "safari";
     QTest::newRow("link openFile") << KeyAction(LinkAction::openFile("/x")) << "folder";
     QTest::newRow("link runShortcut") << KeyAction(LinkAction::runShortcut("x")) << "wand.and.stars";
-    const char* systemSymbols[] = {"moon", "bell", "rectangle.on.rectangle", "display", "powersleep", "lock",
-                                   "tv", "speaker.slash", "speaker.wave.3", "speaker.wave.1", "camera.viewfinder"};
+    const char* systemSymbols[] = {
+        "moon", "bell",          "rectangle.on.rectangle", "display",        "powersleep",       "lock",
+        "tv",   "speaker.slash", "speaker.wave.3",         "speaker.wave.1", "camera.viewfinder"};
     for (SystemAction a : SystemAction::allCases()) {
         QTest::addRow("link system %s", qPrintable(a.rawValue()))
             << KeyAction(LinkAction::system(a)) << QString::fromLatin1(systemSymbols[a.value()]);

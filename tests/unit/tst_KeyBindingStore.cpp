@@ -11,7 +11,8 @@ namespace {
 
 const QString bindingsKey = QLatin1String(KeyBindingStore::bindingsKey);
 const QString runsKey = QLatin1String(KeyBindingStore::runsActionsKey);
-const QByteArray example = "{\"3\":{\"rura\":{\"_0\":\"newChat\"}},\"7\":{\"link\":{\"_0\":{\"system\":{\"_0\":\"muteToggle\"}}}}}";
+const QByteArray example =
+    "{\"3\":{\"rura\":{\"_0\":\"newChat\"}},\"7\":{\"link\":{\"_0\":{\"system\":{\"_0\":\"muteToggle\"}}}}}";
 
 // A quoted INI value as someone would write it by hand: '\' and '"' escaped, line feeds as "\n".
 QByteArray iniQuoted(QByteArray text)
@@ -87,8 +88,7 @@ void TestKeyBindingStore::undecodableDataStaysUntilNextChange_data()
     QTest::newRow("one unknown deck raw value")
         << iniQuoted("@ByteArray({\"3\":{\"rura\":{\"_0\":\"newChat\"}},\"5\":{\"rura\":{\"_0\":\"oldChat\"}}})");
     QTest::newRow("not JSON") << iniQuoted("@ByteArray({\"3\":)");
-    QTest::newRow("enumeration with two cases")
-        << iniQuoted("{\"3\":{\"rura\":{\"_0\":\"newChat\"},\"macro\":{}}}");
+    QTest::newRow("enumeration with two cases") << iniQuoted("{\"3\":{\"rura\":{\"_0\":\"newChat\"},\"macro\":{}}}");
     QTest::newRow("position not an integer") << iniQuoted("@ByteArray({\"three\":{\"rura\":{\"_0\":\"newChat\"}}})");
     QTest::newRow("a number") << QByteArray("42");
     QTest::newRow("empty") << QByteArray("");
@@ -244,10 +244,10 @@ void TestKeyBindingStore::callsIntoTheRunner_data()
 {
     QTest::addColumn<KeyAction>("action");
     QTest::addColumn<QString>("call");
-    QTest::newRow("shortcut without its display") << KeyAction(ShortcutKey{12, 0x140000, "⌃⌘Q"})
-                                                  << "postKeystroke 12 1310720";
-    QTest::newRow("shortcut with high bits") << KeyAction(ShortcutKey{65535, 18446744073709551615ull, "x"})
-                                             << "postKeystroke 65535 18446744073709551615";
+    QTest::newRow("shortcut without its display")
+        << KeyAction(ShortcutKey{12, 0x140000, "⌃⌘Q"}) << "postKeystroke 12 1310720";
+    QTest::newRow("shortcut with high bits")
+        << KeyAction(ShortcutKey{65535, 18446744073709551615ull, "x"}) << "postKeystroke 65535 18446744073709551615";
     QTest::newRow("rura") << KeyAction(RuraAction(RuraAction::summarizeClipboard)) << "runRura summarizeClipboard";
     QTest::newRow("macro typeText") << KeyAction(MacroAction::typeText("안녕", true)) << "runMacro typeText 안녕 true";
     QTest::newRow("macro openURL") << KeyAction(MacroAction::openURL("claude.ai")) << "runMacro openURL claude.ai";
@@ -313,19 +313,19 @@ void TestKeyBindingStore::attachRunsKeyEventsByMappedPosition()
 
     FakeActionRunner runner;
     KeyBindingStore store(link.defaults(), &runner, {});
-    store.setBindings({{3, KeyAction(RuraAction(RuraAction::newChat))},
-                       {5, KeyAction(LinkAction::system(SystemAction::volumeUp))}});
+    store.setBindings(
+        {{3, KeyAction(RuraAction(RuraAction::newChat))}, {5, KeyAction(LinkAction::system(SystemAction::volumeUp))}});
     link.central.notify(keypad, "12"); // before attaching: not the store's business
     QVERIFY(runner.calls().isEmpty());
 
     store.attach(&ble);
-    store.attach(&ble); // a second call changes nothing
-    link.central.notify(keypad, "12");  // mapped to position 3
-    link.central.notify(keypad, "5");   // unmapped: the raw number is the position
-    link.central.notify(keypad, "3");   // unmapped 3 is position 3 too
-    link.central.notify(keypad, "0");   // no binding
-    link.central.notify(keypad, "17");  // no binding
-    link.central.notify(keypad, "5x");  // not a key press
+    store.attach(&ble);                // a second call changes nothing
+    link.central.notify(keypad, "12"); // mapped to position 3
+    link.central.notify(keypad, "5");  // unmapped: the raw number is the position
+    link.central.notify(keypad, "3");  // unmapped 3 is position 3 too
+    link.central.notify(keypad, "0");  // no binding
+    link.central.notify(keypad, "17"); // no binding
+    link.central.notify(keypad, "5x"); // not a key press
     QCOMPARE(runner.calls(), QStringList({"runRura newChat", "runLink system volumeUp", "runRura newChat"}));
 }
 

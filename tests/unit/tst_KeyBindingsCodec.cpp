@@ -67,21 +67,24 @@ void TestKeyBindingsCodec::everyShape_data()
     QTest::addColumn<KeyAction>("action");
     QTest::addColumn<QByteArray>("json");
     QTest::newRow("shortcut") << KeyAction(ShortcutKey{12, 0x140000, "⌃⌘Q"})
-                              << QByteArray(R"({"shortcut":{"_0":{"keyCode":12,"modifiers":1310720,"display":"⌃⌘Q"}}})");
+                              << QByteArray(
+                                     R"({"shortcut":{"_0":{"keyCode":12,"modifiers":1310720,"display":"⌃⌘Q"}}})");
     QTest::newRow("shortcut at the limits")
         << KeyAction(ShortcutKey{65535, 18446744073709551615ull, ""})
         << QByteArray(R"({"shortcut":{"_0":{"keyCode":65535,"modifiers":18446744073709551615,"display":""}}})");
-    QTest::newRow("rura") << KeyAction(RuraAction(RuraAction::openDocs))
-                          << QByteArray(R"({"rura":{"_0":"openDocs"}})");
-    QTest::newRow("macro typeText") << KeyAction(MacroAction::typeText("안녕\n\"hi\"\\\t", true))
-                                    << QByteArray("{\"macro\":{\"_0\":{\"typeText\":{\"_0\":\"안녕\\n\\\"hi\\\"\\\\\\t\",\"pressReturn\":true}}}}");
+    QTest::newRow("rura") << KeyAction(RuraAction(RuraAction::openDocs)) << QByteArray(R"({"rura":{"_0":"openDocs"}})");
+    QTest::newRow("macro typeText")
+        << KeyAction(MacroAction::typeText("안녕\n\"hi\"\\\t", true))
+        << QByteArray("{\"macro\":{\"_0\":{\"typeText\":{\"_0\":\"안녕\\n\\\"hi\\\"\\\\\\t\",\"pressReturn\":true}}}}");
     QTest::newRow("macro typeText control characters")
         << KeyAction(MacroAction::typeText(QString(QChar(0)) + QChar(0x1f) + "👍🏽", false))
         << QByteArray("{\"macro\":{\"_0\":{\"typeText\":{\"_0\":\"\\u0000\\u001f👍🏽\",\"pressReturn\":false}}}}");
     QTest::newRow("macro openURL") << KeyAction(MacroAction::openURL("https://claude.ai/new?q=a b"))
-                                   << QByteArray(R"({"macro":{"_0":{"openURL":{"_0":"https://claude.ai/new?q=a b"}}}})");
-    QTest::newRow("macro openApp") << KeyAction(MacroAction::openApp("/usr/share/applications/firefox.desktop"))
-                                   << QByteArray(R"({"macro":{"_0":{"openApp":{"path":"/usr/share/applications/firefox.desktop"}}}})");
+                                   << QByteArray(
+                                          R"({"macro":{"_0":{"openURL":{"_0":"https://claude.ai/new?q=a b"}}}})");
+    QTest::newRow("macro openApp")
+        << KeyAction(MacroAction::openApp("/usr/share/applications/firefox.desktop"))
+        << QByteArray(R"({"macro":{"_0":{"openApp":{"path":"/usr/share/applications/firefox.desktop"}}}})");
     QTest::newRow("link openApp") << KeyAction(LinkAction::openApp("/a/b.desktop"))
                                   << QByteArray(R"({"link":{"_0":{"openApp":{"path":"/a/b.desktop"}}}})");
     QTest::newRow("link openURL") << KeyAction(LinkAction::openURL("example.com"))
@@ -89,7 +92,8 @@ void TestKeyBindingsCodec::everyShape_data()
     QTest::newRow("link openFile") << KeyAction(LinkAction::openFile("/home/u/메모.txt"))
                                    << QByteArray(R"({"link":{"_0":{"openFile":{"path":"/home/u/메모.txt"}}}})");
     QTest::newRow("link runShortcut") << KeyAction(LinkAction::runShortcut("Rizovo 방해금지 켜기"))
-                                      << QByteArray(R"({"link":{"_0":{"runShortcut":{"name":"Rizovo 방해금지 켜기"}}}})");
+                                      << QByteArray(
+                                             R"({"link":{"_0":{"runShortcut":{"name":"Rizovo 방해금지 켜기"}}}})");
     QTest::newRow("link system") << KeyAction(LinkAction::system(SystemAction::screenshot))
                                  << QByteArray(R"({"link":{"_0":{"system":{"_0":"screenshot"}}}})");
 }
@@ -107,8 +111,9 @@ void TestKeyBindingsCodec::everyShape()
 void TestKeyBindingsCodec::encoderOrdersPositionsAscending()
 {
     const KeyAction a(RuraAction(RuraAction::newChat));
-    QCOMPARE(encodeBindings({{16, a}, {-2, a}, {3, a}}),
-             QByteArray(R"({"-2":{"rura":{"_0":"newChat"}},"3":{"rura":{"_0":"newChat"}},"16":{"rura":{"_0":"newChat"}}})"));
+    QCOMPARE(
+        encodeBindings({{16, a}, {-2, a}, {3, a}}),
+        QByteArray(R"({"-2":{"rura":{"_0":"newChat"}},"3":{"rura":{"_0":"newChat"}},"16":{"rura":{"_0":"newChat"}}})"));
     QCOMPARE(encodeBindings({}), QByteArray("{}"));
 }
 
@@ -138,8 +143,7 @@ void TestKeyBindingsCodec::acceptedSpellings_data()
                              << one(LinkAction::openURL(QStringLiteral("https://한😀")));
     QTest::newRow("minus zero") << at1(R"({"shortcut":{"_0":{"keyCode":-0,"modifiers":-0,"display":""}}})")
                                 << one(ShortcutKey{0, 0, ""});
-    QTest::newRow("extra members ignored")
-        << at1(R"({"rura":{"_0":"newChat","note":[1,{"x":null}]}})") << one(newChat);
+    QTest::newRow("extra members ignored") << at1(R"({"rura":{"_0":"newChat","note":[1,{"x":null}]}})") << one(newChat);
     QTest::newRow("plus sign") << QByteArray(R"({"+5":{"rura":{"_0":"newChat"}}})") << KeyBindings{{5, newChat}};
     QTest::newRow("leading zeros") << QByteArray(R"({"007":{"rura":{"_0":"newChat"}}})") << KeyBindings{{7, newChat}};
     QTest::newRow("int limits")
@@ -177,12 +181,12 @@ void TestKeyBindingsCodec::strictErrors_data()
                                        << "Unknown case \"openWeb\" of LinkAction.";
     QTest::newRow("unknown macro case") << doc(R"({"macro":{"_0":{"type":{"_0":"x"}}}})")
                                         << "Unknown case \"type\" of MacroAction.";
-    QTest::newRow("case name in capitals") << doc(R"({"Rura":{"_0":"newChat"}})")
-                                           << "Unknown case \"Rura\" of KeyAction.";
-    QTest::newRow("unknown deck raw value") << doc(R"({"rura":{"_0":"newchat"}})")
-                                            << "Unknown raw value \"newchat\" of RuraAction.";
-    QTest::newRow("unknown system raw value") << doc(R"({"link":{"_0":{"system":{"_0":"reboot"}}}})")
-                                              << "Unknown raw value \"reboot\" of SystemAction.";
+    QTest::newRow("case name in capitals")
+        << doc(R"({"Rura":{"_0":"newChat"}})") << "Unknown case \"Rura\" of KeyAction.";
+    QTest::newRow("unknown deck raw value")
+        << doc(R"({"rura":{"_0":"newchat"}})") << "Unknown raw value \"newchat\" of RuraAction.";
+    QTest::newRow("unknown system raw value")
+        << doc(R"({"link":{"_0":{"system":{"_0":"reboot"}}}})") << "Unknown raw value \"reboot\" of SystemAction.";
     QTest::newRow("missing _0") << doc(R"({"rura":{}})") << "Missing member \"_0\".";
     QTest::newRow("missing pressReturn") << doc(R"({"macro":{"_0":{"typeText":{"_0":"x"}}}})")
                                          << "Missing member \"pressReturn\".";
@@ -200,8 +204,8 @@ void TestKeyBindingsCodec::strictErrors_data()
                                      << "\"pressReturn\" must be true or false.";
     QTest::newRow("Boolean as number") << doc(R"({"macro":{"_0":{"typeText":{"_0":"x","pressReturn":1}}}})")
                                        << "\"pressReturn\" must be true or false.";
-    QTest::newRow("values not an object") << doc(R"({"rura":"newChat"})")
-                                          << "The values of \"rura\" must be a JSON object.";
+    QTest::newRow("values not an object")
+        << doc(R"({"rura":"newChat"})") << "The values of \"rura\" must be a JSON object.";
     QTest::newRow("action not an object") << doc(R"("newChat")") << "A key action must be a JSON object.";
     QTest::newRow("macro not an object") << doc(R"({"macro":{"_0":"typeText"}})") << "A macro must be a JSON object.";
     const QString keyCode = QStringLiteral("\"keyCode\" must be an integer from 0 to 65535.");
@@ -218,8 +222,8 @@ void TestKeyBindingsCodec::strictErrors_data()
     QTest::newRow("modifiers 2^64") << key("0", "18446744073709551616") << modifiers;
     QTest::newRow("modifiers negative") << key("0", "-1") << modifiers;
     QTest::newRow("modifiers null") << key("0", "null") << modifiers;
-    QTest::newRow("shortcut not an object") << doc(R"({"shortcut":{"_0":[12,0,""]}})")
-                                            << "A shortcut key must be a JSON object.";
+    QTest::newRow("shortcut not an object")
+        << doc(R"({"shortcut":{"_0":[12,0,""]}})") << "A shortcut key must be a JSON object.";
     const auto named = [](const QByteArray& name) { return "{\"" + name + R"(":{"rura":{"_0":"newChat"}}})"; };
     QTest::newRow("name word") << named("x") << "Member name \"x\" is not an integer position.";
     QTest::newRow("name empty") << named("") << "Member name \"\" is not an integer position.";
@@ -228,15 +232,14 @@ void TestKeyBindingsCodec::strictErrors_data()
     QTest::newRow("name space after") << named("1 ") << "Member name \"1 \" is not an integer position.";
     QTest::newRow("name fraction") << named("1.0") << "Member name \"1.0\" is not an integer position.";
     QTest::newRow("name hex") << named("0x1") << "Member name \"0x1\" is not an integer position.";
-    QTest::newRow("name above int") << named("2147483648")
-                                    << "Member name \"2147483648\" is not an integer position.";
+    QTest::newRow("name above int") << named("2147483648") << "Member name \"2147483648\" is not an integer position.";
     QTest::newRow("name below int") << named("-2147483649")
                                     << "Member name \"-2147483649\" is not an integer position.";
     QTest::newRow("name full-width digit") << named("１") << "Member name \"１\" is not an integer position.";
     QTest::newRow("same position twice") << QByteArray("{" + good + good.chopped(1) + "}")
                                          << "Position 2 appears more than once.";
-    QTest::newRow("same position spelt twice") << QByteArray("{" + good + named("02").mid(1))
-                                               << "Position 2 appears more than once.";
+    QTest::newRow("same position spelt twice")
+        << QByteArray("{" + good + named("02").mid(1)) << "Position 2 appears more than once.";
     QTest::newRow("top-level array") << QByteArray("[]") << "The bindings document must be a JSON object.";
     QTest::newRow("top-level null") << QByteArray("null") << "The bindings document must be a JSON object.";
     QTest::newRow("empty data") << QByteArray() << notJson;
@@ -245,14 +248,15 @@ void TestKeyBindingsCodec::strictErrors_data()
     QTest::newRow("NaN") << key("NaN", "0") << notJson;
     QTest::newRow("single quotes") << QByteArray("{'1':{}}") << notJson;
     QTest::newRow("unterminated") << example.chopped(1) << notJson;
-    QTest::newRow("unpaired surrogate escape") << doc("{\"macro\":{\"_0\":{\"openURL\":{\"_0\":\"\\ud800x\"}}}}") << notJson;
-    QTest::newRow("lone low surrogate escape") << doc("{\"macro\":{\"_0\":{\"openURL\":{\"_0\":\"\\udc00\"}}}}") << notJson;
+    QTest::newRow("unpaired surrogate escape")
+        << doc("{\"macro\":{\"_0\":{\"openURL\":{\"_0\":\"\\ud800x\"}}}}") << notJson;
+    QTest::newRow("lone low surrogate escape")
+        << doc("{\"macro\":{\"_0\":{\"openURL\":{\"_0\":\"\\udc00\"}}}}") << notJson;
     QTest::newRow("invalid UTF-8") << doc("{\"macro\":{\"_0\":{\"openURL\":{\"_0\":\"\xC3\x28\"}}}}") << notJson;
     QTest::newRow("encoded surrogate") << doc("{\"macro\":{\"_0\":{\"openURL\":{\"_0\":\"\xED\xA0\x80\"}}}}")
                                        << notJson;
     QTest::newRow("overlong UTF-8") << doc("{\"macro\":{\"_0\":{\"openURL\":{\"_0\":\"\xC0\xAF\"}}}}") << notJson;
-    QTest::newRow("raw line feed in string") << doc("{\"macro\":{\"_0\":{\"openURL\":{\"_0\":\"a\nb\"}}}}")
-                                             << notJson;
+    QTest::newRow("raw line feed in string") << doc("{\"macro\":{\"_0\":{\"openURL\":{\"_0\":\"a\nb\"}}}}") << notJson;
     QTest::newRow("deep nesting") << QByteArray(R"({"1":)" + QByteArray(100000, '[')) << notJson;
     QTest::newRow("deep objects") << QByteArray(R"({"1":)").repeated(20000) << notJson;
 }

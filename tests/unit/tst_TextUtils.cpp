@@ -23,7 +23,8 @@ void TestTextUtils::graphemes_data()
     QTest::newRow("Hangul syllables") << QStringLiteral("한국어") << 3 << QStringLiteral("한국");
     QTest::newRow("conjoining jamo") << QStringLiteral("\u1112\u1161\u11AB\u1100\u1173\u11AF") << 2
                                      << QStringLiteral("\u1112\u1161\u11AB\u1100\u1173\u11AF");
-    QTest::newRow("emoji with skin tone") << QStringLiteral("👍🏽👍🏽👍🏽") << 3 << QStringLiteral("👍🏽👍🏽");
+    QTest::newRow("emoji with skin tone")
+        << QStringLiteral("👍🏽👍🏽👍🏽") << 3 << QStringLiteral("👍🏽👍🏽");
     QTest::newRow("flags") << QStringLiteral("🇰🇷🇺🇸🇯🇵") << 3 << QStringLiteral("🇰🇷🇺🇸");
     QTest::newRow("combining accent") << QStringLiteral("e\u0301e\u0301x") << 3 << QStringLiteral("e\u0301e\u0301");
     QTest::newRow("CRLF is one") << QStringLiteral("\r\n\r\n") << 2 << QStringLiteral("\r\n\r\n");
@@ -48,7 +49,8 @@ void TestTextUtils::percentEncoding_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("encoded");
     QTest::newRow("unreserved kept") << QStringLiteral("AZaz09-._~") << QStringLiteral("AZaz09-._~");
-    QTest::newRow("delimiters encoded") << QStringLiteral("a b&c=d?e/f+g#%") << QStringLiteral("a%20b%26c%3Dd%3Fe%2Ff%2Bg%23%25");
+    QTest::newRow("delimiters encoded") << QStringLiteral("a b&c=d?e/f+g#%")
+                                        << QStringLiteral("a%20b%26c%3Dd%3Fe%2Ff%2Bg%23%25");
     QTest::newRow("line break") << QStringLiteral("a\nb") << QStringLiteral("a%0Ab");
     QTest::newRow("Hangul as UTF-8") << QStringLiteral("요약") << QStringLiteral("%EC%9A%94%EC%95%BD");
     QTest::newRow("emoji as UTF-8") << QStringLiteral("😀") << QStringLiteral("%F0%9F%98%80");
