@@ -3,10 +3,14 @@
 #include "core/UserDefaults.h"
 #include "screens/ShellQml.h"
 
+#include <QDateTime>
 #include <QGuiApplication>
 #include <QQmlEngine>
 #include <QQuickView>
 #include <QScreen>
+
+#include <cstdio>
+#include <memory>
 
 namespace {
 // How much of a saved frame must remain on some screen to be used as it is.
@@ -75,6 +79,14 @@ QQuickView* MainWindowController::makeWindow()
             saveFrame();
         }
     });
+    if (qEnvironmentVariable("RIZOVO_TRACE_FIRST_FRAME") == QLatin1String("1")) {
+        auto once = std::make_shared<QMetaObject::Connection>();
+        *once = connect(m_window.get(), &QQuickWindow::frameSwapped, this, [once] {
+            QObject::disconnect(*once);
+            std::fprintf(stderr, "rizovo: first frame at %lld\n", QDateTime::currentMSecsSinceEpoch());
+            std::fflush(stderr);
+        });
+    }
     Q_EMIT windowCreated();
     return m_window.get();
 }

@@ -2,6 +2,7 @@
 
 #include "core/Clock.h"
 #include "platform/BleCentral.h"
+#include "platform/ColorSchemeMonitor.h"
 #include "platform/WakeMonitor.h"
 
 Platform::Platform() = default;

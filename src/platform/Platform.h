@@ -5,6 +5,7 @@
 class BleCentral;
 class WakeMonitor;
 class Clock;
+class ColorSchemeMonitor;
 
 /// The platform services the application needs, built once by `makePlatform()` and handed to the
 /// composition root. Each interface has a Linux backend in platform/linux and a fake in tests/support.
@@ -13,6 +14,7 @@ struct Platform
     std::unique_ptr<Clock> clock;
     std::unique_ptr<WakeMonitor> wakeMonitor;
     std::unique_ptr<BleCentral> bleCentral;
+    std::unique_ptr<ColorSchemeMonitor> colorScheme;
 
     Platform();
     ~Platform();

@@ -4,6 +4,7 @@
 #include "platform/BleCentral.h"
 #include "platform/NullBleCentral.h"
 #include "platform/WakeMonitor.h"
+#include "platform/linux/PortalColorSchemeMonitor.h"
 #include "platform/virtual/VirtualKeypadCentral.h"
 
 Platform makePlatform(const PlatformOptions& options)
@@ -16,5 +17,6 @@ Platform makePlatform(const PlatformOptions& options)
         platform.bleCentral = std::make_unique<VirtualKeypadCentral>();
     else
         platform.bleCentral = std::make_unique<NullBleCentral>();
+    platform.colorScheme = std::make_unique<PortalColorSchemeMonitor>();
     return platform;
 }

@@ -1,0 +1,118 @@
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+// A private home for one run: settings, data and the runtime folder of the single-instance socket.
+struct Home
+{
+    QTemporaryDir dir;
+
+    Home(const QByteArray& settings = {})
+    {
+        QDir(dir.path()).mkpath(QStringLiteral("config/Rizovo"));
+        QDir(dir.path()).mkpath(QStringLiteral("data"));
+        QDir(dir.path()).mkpath(QStringLiteral("runtime"));
+        QFile::setPermissions(dir.filePath(QStringLiteral("runtime")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        if (!settings.isEmpty()) {
+            QFile file(dir.filePath(QStringLiteral("config/Rizovo/Rizovo.conf")));
+            file.open(QIODevice::WriteOnly);
+            file.write(settings);
+        }
+    }
+
+    void prepare(QProcess& process) const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), dir.filePath(QStringLiteral("data")));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.filePath(QStringLiteral("runtime")));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("RIZOVO_TRACE_FIRST_FRAME"), QStringLiteral("1"));
+        process.setProcessEnvironment(env);
+        process.setProgram(qEnvironmentVariable("RIZOVO_BINARY"));
+    }
+};
+
+void stop(QProcess& process)
+{
+    if (process.state() == QProcess::NotRunning)
+        return;
+    process.terminate();
+    if (!process.waitForFinished(5000)) {
+        process.kill();
+        process.waitForFinished(5000);
+    }
+}
+} // namespace
+
+class TestAppStartup : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { QVERIFY2(QFile::exists(qEnvironmentVariable("RIZOVO_BINARY")), "RIZOVO_BINARY not set"); }
+
+    void windowOpensByTheStartupRule_data()
+    {
+        QTest::addColumn<QByteArray>("settings");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("first launch") << QByteArray() << true;
+        QTest::newRow("no window asked, taskbar entry shown")
+            << QByteArray("[General]\napp.openWindowAtLaunch=false\n") << false;
+        // Offscreen there is no tray, so with the taskbar entry off nothing else would show the application.
+        QTest::newRow("no window asked, no taskbar entry, no tray")
+            << QByteArray("[General]\napp.openWindowAtLaunch=false\napp.showDockIcon=false\n") << true;
+    }
+
+    void windowOpensByTheStartupRule()
+    {
+        QFETCH(QByteArray, settings);
+        QFETCH(bool, opens);
+        Home home(settings);
+        QProcess app;
+        home.prepare(app);
+        app.start();
+        QVERIFY(app.waitForStarted());
+        QByteArray err;
+        if (opens) {
+            QTRY_VERIFY_WITH_TIMEOUT((err += app.readAllStandardError()).contains("first frame at"), 15000);
+        } else {
+            // The socket appears once the start-up ran; the window would have been shown right after.
+            QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(home.dir.filePath(QStringLiteral("runtime/rizovo.socket"))), 15000);
+            QTest::qWait(1500);
+            QVERIFY(!(err += app.readAllStandardError()).contains("first frame at"));
+        }
+        QCOMPARE(app.state(), QProcess::Running);
+        stop(app);
+    }
+
+    void secondLaunchShowsTheFirstsWindowAndExits()
+    {
+        // No window at start, so the first frame can only come from the second launch's request.
+        Home home("[General]\napp.openWindowAtLaunch=false\n");
+        QProcess first;
+        home.prepare(first);
+        first.start();
+        QVERIFY(first.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(home.dir.filePath(QStringLiteral("runtime/rizovo.socket"))), 15000);
+        QByteArray firstErr = first.readAllStandardError();
+        QVERIFY(!firstErr.contains("first frame at"));
+
+        QProcess second;
+        home.prepare(second);
+        second.start();
+        QVERIFY(second.waitForFinished(15000));
+        QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(second.exitCode(), 0);
+
+        QTRY_VERIFY_WITH_TIMEOUT((firstErr += first.readAllStandardError()).contains("first frame at"), 15000);
+        QCOMPARE(first.state(), QProcess::Running);
+        stop(first);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestAppStartup)
+#include "tst_AppStartup.moc"
