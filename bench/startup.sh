@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # Start-up time and idle memory of the rizovo executable under Xvfb.
-#   bench/startup.sh [path/to/rizovo] [runs]
+#   bench/startup.sh [build/src/rizovo] [runs]
 # Prints the median time from launch to the main window's first frame, and the median resident memory
 # (VmRSS) 3 s after start with the window open and without a window. Settings, data and the runtime folder
 # are throw-away, so a running Rizovo of the user is neither reached nor changed.
 set -euo pipefail
 
-BINARY=${1:-build/rizovo}
+BINARY=${1:-build/src/rizovo}
 RUNS=${2:-7}
 command -v Xvfb >/dev/null || { echo "Xvfb is needed (apt-get install xvfb)" >&2; exit 2; }
 [ -x "$BINARY" ] || { echo "no executable at $BINARY (build it first)" >&2; exit 2; }

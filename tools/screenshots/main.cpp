@@ -3,17 +3,19 @@
 // Files are named TAB-light.png and TAB-dark.png. Settings and data go to a throw-away folder, so the
 // user's own settings are never read or changed.
 
+#include "app/AppDelegate.h"
+#include "app/AppModel.h"
 #include "app/MainWindowController.h"
 #include "core/UserDefaults.h"
+#include "platform/Platform.h"
 #include "screens/AppTab.h"
 #include "screens/Palette.h"
-#include "screens/ProfileStore.h"
 #include "screens/ShellModel.h"
-#include "screens/ShellQml.h"
 #include "screens/UiFont.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QQuickView>
 #include <QQuickWindow>
 #include <QTemporaryDir>
@@ -24,6 +26,10 @@
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Nothing of the user's is read or written: data and settings live in a throw-away folder.
+    QTemporaryDir scratch;
+    qputenv("XDG_DATA_HOME", QFile::encodeName(scratch.filePath(QStringLiteral("data"))));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(scratch.filePath(QStringLiteral("config"))));
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     QApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
@@ -43,14 +49,14 @@ int main(int argc, char** argv)
     }
 
     UiFont::apply();
-    QTemporaryDir scratch;
-    UserDefaults defaults(scratch.filePath(QStringLiteral("Rizovo.conf")));
-    Palette palette(nullptr);
-    ProfileStore profile(defaults, scratch.filePath(QStringLiteral("avatar.png")), [] {});
-    ShellModel shell({});
-    MainWindowController controller(defaults, [&](QQmlEngine& engine) {
-        ShellQml::prepare(engine, {&palette, &profile, nullptr, nullptr, &shell});
-    });
+    // The application's own composition root over a virtual keypad: the real window with its real models.
+    auto defaults = std::make_unique<UserDefaults>(scratch.filePath(QStringLiteral("Rizovo.conf")));
+    defaults->registerDefaults(AppDelegate::registeredDefaults());
+    Platform platform = makePlatform({.virtualKeypad = true});
+    AppModel model(platform, std::move(defaults));
+    Palette& palette = *model.palette();
+    ShellModel& shell = *model.shell();
+    MainWindowController& controller = *model.mainWindow();
     controller.show();
     QQuickView* window = controller.window();
     window->resize(MainWindowController::initialSize);
