@@ -3,6 +3,8 @@
 #include "keypad/KeyEvent.h"
 
 #include <QMetaMethod>
+#include <QQmlContext>
+#include <QQmlEngine>
 
 KeypadPulse::KeypadPulse(QObject* parent) : QObject(parent)
 {
@@ -42,6 +44,11 @@ void KeypadPulse::setDuration(int milliseconds)
 
 void KeypadPulse::componentComplete()
 {
+    // Screens need not name the link: without one, the window's `ble` context object is used.
+    if (!m_ble) {
+        for (const QQmlContext* context = qmlContext(this); context && !m_ble; context = context->parentContext())
+            setBle(context->contextProperty(QStringLiteral("ble")).value<QObject*>());
+    }
     m_complete = true;
     onKeyEvent();
 }

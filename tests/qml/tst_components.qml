@@ -20,6 +20,11 @@ Item {
     }
 
     Component {
+        id: defaultLinkComponent
+        KeypadPulse {}
+    }
+
+    Component {
         id: pillComponent
         PillButtonStyle { text: "초기화" }
     }
@@ -71,6 +76,13 @@ Item {
             compare(pulse.pulse, 3)
             tryCompare(pulse, "pulse", undefined, 2000)
             compare(pulse.presses, 1)
+        }
+
+        function test_theWindowsLinkIsTheDefault() {
+            const pulse = createTemporaryObject(defaultLinkComponent, top)
+            compare(pulse.ble, ble)
+            keys.press(9)
+            compare(pulse.pulse, 9)
         }
 
         function test_pillButtonColours_data() {
