@@ -3,7 +3,8 @@
 // form KEY=VALUE change a setting while it runs (e.g. "menuBar.showIcon=false").
 //
 //   rizovo-tray-demo [--value PERCENT] [KEY=VALUE ...]
-//   rizovo-tray-demo --grab FILE      saves a screenshot of the whole screen and exits
+//   rizovo-tray-demo --grab FILE      saves a screenshot of the whole screen (and FILE-zoom, the top-left
+//                                     corner enlarged) and exits
 
 #include "core/UserDefaults.h"
 #include "menubar/MenuBarController.h"
@@ -52,7 +53,14 @@ int main(int argc, char** argv)
 
     if (args.value(0) == QLatin1String("--grab")) {
         const QPixmap shot = app.primaryScreen()->grabWindow(0);
-        return shot.save(args.value(1)) ? 0 : 1;
+        if (!shot.save(args.value(1)))
+            return 1;
+        // The tray sits at the top left: an enlarged copy of that corner is easier to judge.
+        QString zoomed = args.value(1);
+        zoomed.insert(zoomed.lastIndexOf(QLatin1Char('.')), QStringLiteral("-zoom"));
+        return shot.copy(0, 0, 100, 32).scaled(600, 192, Qt::IgnoreAspectRatio, Qt::FastTransformation).save(zoomed)
+                   ? 0
+                   : 1;
     }
 
     QTemporaryDir dir;
