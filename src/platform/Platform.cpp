@@ -3,6 +3,7 @@
 #include "core/Clock.h"
 #include "platform/BleCentral.h"
 #include "platform/ColorSchemeMonitor.h"
+#include "platform/StatusBar.h"
 #include "platform/WakeMonitor.h"
 
 Platform::Platform() = default;

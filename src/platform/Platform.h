@@ -6,6 +6,7 @@ class BleCentral;
 class WakeMonitor;
 class Clock;
 class ColorSchemeMonitor;
+class StatusBar;
 
 /// The platform services the application needs, built once by `makePlatform()` and handed to the
 /// composition root. Each interface has a Linux backend in platform/linux and a fake in tests/support.
@@ -15,6 +16,7 @@ struct Platform
     std::unique_ptr<WakeMonitor> wakeMonitor;
     std::unique_ptr<BleCentral> bleCentral;
     std::unique_ptr<ColorSchemeMonitor> colorScheme;
+    std::unique_ptr<StatusBar> statusBar;
 
     Platform();
     ~Platform();

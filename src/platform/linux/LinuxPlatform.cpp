@@ -5,6 +5,7 @@
 #include "platform/NullBleCentral.h"
 #include "platform/WakeMonitor.h"
 #include "platform/linux/PortalColorSchemeMonitor.h"
+#include "platform/linux/QtSystemTrayStatusBar.h"
 #include "platform/virtual/VirtualKeypadCentral.h"
 
 Platform makePlatform(const PlatformOptions& options)
@@ -18,5 +19,6 @@ Platform makePlatform(const PlatformOptions& options)
     else
         platform.bleCentral = std::make_unique<NullBleCentral>();
     platform.colorScheme = std::make_unique<PortalColorSchemeMonitor>();
+    platform.statusBar = std::make_unique<QtSystemTrayStatusBar>();
     return platform;
 }
