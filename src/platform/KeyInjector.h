@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+/// Posts synthetic keyboard input to the focused application.
+///
+/// Keys are named by macOS virtual key codes (12 is Q, 21 is the digit 4, 36 is Return) and modifiers by the
+/// AppKit flag bits (shift 0x20000, control 0x40000, option 0x80000, command 0x100000), which is how bindings
+/// are stored. Every post returns at once: the injector keeps a first-in-first-out queue of jobs and runs them
+/// strictly in the order they were posted, so two actions never interleave. `isBusy` and `idle` tell when the
+/// queue has run out.
+class KeyInjector : public QObject
+{
+    Q_OBJECT
+
+public:
+    using QObject::QObject;
+    ~KeyInjector() override = default;
+
+    /// True when this session lets us post keyboard input.
+    virtual bool isTrusted() = 0;
+    /// Asks for the permission to post input, or explains what is missing; the current action is dropped.
+    virtual void requestTrust() = 0;
+    /// Queues a key-down or key-up of a macOS virtual key code with modifier flags.
+    virtual void postKey(quint16 keyCode, quint64 flags, bool keyDown) = 0;
+    /// Queues one chunk of text, typed exactly as written whatever the keyboard layout.
+    virtual void postText(const QString& text) = 0;
+    /// True while queued jobs remain (or the last one is still being finished).
+    virtual bool isBusy() const = 0;
+    /// Runs the queue for at most `msecs` milliseconds, blocking the caller; true when it ran out.
+    virtual bool drain(int msecs) = 0;
+
+Q_SIGNALS:
+    /// The queue has run out.
+    void idle();
+};

@@ -1,0 +1,676 @@
+#include "platform/linux/X11KeyInjector.h"
+
+#include "platform/linux/X11ErrorTrap.h"
+#include "platform/linux/X11KeyTable.h"
+
+#include <QSocketNotifier>
+
+#include <X11/XKBlib.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+#include <poll.h>
+
+namespace {
+
+constexpr quint64 kShiftFlag = 0x20000;
+constexpr quint64 kControlFlag = 0x40000;
+constexpr quint64 kOptionFlag = 0x80000;
+constexpr quint64 kCommandFlag = 0x100000;
+constexpr int kKeyboardMaxAgeMsecs = 500;
+constexpr char kSparesProperty[] = "_RIZOVO_SPARE_KEYCODES";
+
+} // namespace
+
+X11KeyInjector::X11KeyInjector(const QByteArray& displayName, QObject* parent)
+    : KeyInjector(parent), m_displayName(displayName)
+{
+    m_waitTimer.setSingleShot(true);
+    connect(&m_waitTimer, &QTimer::timeout, this, &X11KeyInjector::waitTimedOut);
+}
+
+X11KeyInjector::~X11KeyInjector()
+{
+    drain(exitDrainMsecs);
+    m_jobs.clear();
+    m_batches.clear();
+    close();
+}
+
+bool X11KeyInjector::isTrusted()
+{
+    return m_display || open();
+}
+
+void X11KeyInjector::requestTrust()
+{
+    // X has no permission to ask for; say what this session lacks.
+    if (!isTrusted())
+        qWarning("Keyboard input is not available: %s", qPrintable(m_missing));
+}
+
+void X11KeyInjector::postKey(quint16 keyCode, quint64 flags, bool keyDown)
+{
+    m_jobs.push_back({keyDown ? Job::Kind::KeyDown : Job::Kind::KeyUp, keyCode, flags, {}});
+    m_busy = true;
+    schedulePump();
+}
+
+void X11KeyInjector::postText(const QString& text)
+{
+    m_jobs.push_back({Job::Kind::Text, 0, 0, text});
+    m_busy = true;
+    schedulePump();
+}
+
+bool X11KeyInjector::isBusy() const
+{
+    return m_busy;
+}
+
+bool X11KeyInjector::drain(int msecs)
+{
+    QDeadlineTimer deadline(msecs);
+    while (m_busy && !deadline.hasExpired()) {
+        if (m_wait == Wait::Nothing) {
+            pump();
+            continue;
+        }
+        if (!m_display)
+            break;
+        readEvents();
+        if (m_wait == Wait::Nothing)
+            continue;
+        const qint64 left = std::min(deadline.remainingTime(), m_waitDeadline.remainingTime());
+        pollfd fd{ConnectionNumber(m_display), POLLIN, 0};
+        if (left > 0)
+            ::poll(&fd, 1, int(left));
+        readEvents();
+        if (m_wait != Wait::Nothing && m_waitDeadline.hasExpired())
+            waitTimedOut();
+    }
+    return !m_busy;
+}
+
+bool X11KeyInjector::open()
+{
+    if (m_display)
+        return true;
+    Display* display = XOpenDisplay(m_displayName.isEmpty() ? nullptr : m_displayName.constData());
+    if (!display) {
+        m_missing = QStringLiteral("no X display");
+        return false;
+    }
+    int eventBase = 0, errorBase = 0, major = 0, minor = 0, opcode = 0;
+    if (!XTestQueryExtension(display, &eventBase, &errorBase, &major, &minor)) {
+        m_missing = QStringLiteral("the X server has no XTEST extension");
+        XCloseDisplay(display);
+        return false;
+    }
+    major = XkbMajorVersion;
+    minor = XkbMinorVersion;
+    if (!XkbQueryExtension(display, &opcode, &m_xkbEventBase, &errorBase, &major, &minor)) {
+        m_missing = QStringLiteral("the X server has no XKB extension");
+        XCloseDisplay(display);
+        return false;
+    }
+    m_display = display;
+    m_missing.clear();
+    X11ErrorTrap::watch(m_display);
+
+    m_atomProtocols = XInternAtom(m_display, "WM_PROTOCOLS", False);
+    m_atomPing = XInternAtom(m_display, "_NET_WM_PING", False);
+    m_atomSpares = XInternAtom(m_display, kSparesProperty, False);
+    // Answers to our pings are sent to the root window (Qt with StructureNotify, GTK with SubstructureNotify).
+    XSelectInput(m_display, DefaultRootWindow(m_display), StructureNotifyMask | SubstructureNotifyMask);
+    XkbSelectEvents(m_display, XkbUseCoreKbd, XkbNewKeyboardNotifyMask | XkbMapNotifyMask,
+                    XkbNewKeyboardNotifyMask | XkbMapNotifyMask);
+
+    reclaimLeftovers();
+    findSpareKeycodes();
+    m_keyboardDirty = true;
+
+    m_notifier = std::make_unique<QSocketNotifier>(ConnectionNumber(m_display), QSocketNotifier::Read);
+    connect(m_notifier.get(), &QSocketNotifier::activated, this, &X11KeyInjector::readEvents);
+    X11ErrorTrap::sync(m_display);
+    return true;
+}
+
+void X11KeyInjector::close()
+{
+    if (!m_display)
+        return;
+    for (auto it = m_held.cbegin(); it != m_held.cend(); ++it) {
+        XTestFakeKeyEvent(m_display, it->keycode, False, 0);
+        for (auto mod = it->modifiers.crbegin(); mod != it->modifiers.crend(); ++mod)
+            XTestFakeKeyEvent(m_display, *mod, False, 0);
+    }
+    m_held.clear();
+    if (m_sparesDirty)
+        clearSpareKeycodes();
+    X11ErrorTrap::sync(m_display);
+    m_notifier.reset();
+    X11ErrorTrap::unwatch(m_display);
+    XCloseDisplay(m_display);
+    m_display = nullptr;
+}
+
+void X11KeyInjector::schedulePump()
+{
+    if (m_pumpScheduled)
+        return;
+    m_pumpScheduled = true;
+    QMetaObject::invokeMethod(this, &X11KeyInjector::pump, Qt::QueuedConnection);
+}
+
+void X11KeyInjector::pump()
+{
+    m_pumpScheduled = false;
+    if (m_pumping || m_wait != Wait::Nothing)
+        return;
+    if (!m_display && !open()) {
+        // The session lost its display: nothing can be typed.
+        m_jobs.clear();
+        m_batches.clear();
+        finishIdle();
+        return;
+    }
+    m_pumping = true;
+    while (true) {
+        if (m_batchIndex < m_batches.size()) {
+            if (runTyping() == Step::Wait)
+                break;
+            continue;
+        }
+        if (m_jobs.empty()) {
+            if (m_sparesDirty) {
+                // Clear the spare keycodes only once the receiver has read every key typed with them.
+                if (m_unsyncedTaps) {
+                    startWait();
+                    break;
+                }
+                clearSpareKeycodes();
+                X11ErrorTrap::sync(m_display);
+            }
+            finishIdle();
+            break;
+        }
+        const Job& job = m_jobs.front();
+        if (job.kind == Job::Kind::Text) {
+            startTyping();
+            continue;
+        }
+        if (runKey(job) == Step::Wait)
+            break;
+        m_jobs.pop_front();
+    }
+    m_pumping = false;
+}
+
+X11KeyInjector::Step X11KeyInjector::startTyping()
+{
+    // Consecutive text jobs (the chunks of one text) are typed as one run, so batches are as large as the
+    // spare keycodes allow.
+    QString text;
+    while (!m_jobs.empty() && m_jobs.front().kind == Job::Kind::Text) {
+        text += m_jobs.front().text;
+        m_jobs.pop_front();
+    }
+    refreshKeyboard();
+    m_batches = m_planner.plan(keysymsForText(text), [this](quint32 keysym) { return directKey(keysym); });
+    m_batchIndex = 0;
+    m_tapIndex = 0;
+    return Step::Continue;
+}
+
+X11KeyInjector::Step X11KeyInjector::runTyping()
+{
+    const TypingBatch& batch = m_batches[m_batchIndex];
+    if (m_tapIndex == 0 && batch.changesMapping) {
+        if (m_unsyncedTaps) {
+            startWait();
+            return Step::Wait;
+        }
+        writeSpareMapping(batch.spareKeysyms);
+    }
+    while (m_tapIndex < batch.taps.size()) {
+        const TypingTap& t = batch.taps[m_tapIndex];
+        if (t.delayed && !m_paused) {
+            // The receiver must have handled the previous release before the same key goes down again.
+            m_paused = true;
+            startWait();
+            return Step::Wait;
+        }
+        m_paused = false;
+        tap(t);
+        ++m_tapIndex;
+    }
+    XFlush(m_display);
+    m_tapIndex = 0;
+    if (++m_batchIndex >= m_batches.size()) {
+        m_batches.clear();
+        m_batchIndex = 0;
+    }
+    return Step::Continue;
+}
+
+void X11KeyInjector::tap(const TypingTap& t)
+{
+    if (t.shift && m_shiftKey)
+        XTestFakeKeyEvent(m_display, m_shiftKey, True, 0);
+    XTestFakeKeyEvent(m_display, t.keycode, True, 0);
+    XTestFakeKeyEvent(m_display, t.keycode, False, 0);
+    if (t.shift && m_shiftKey)
+        XTestFakeKeyEvent(m_display, m_shiftKey, False, 0);
+    if (t.spare)
+        m_unsyncedTaps = true;
+}
+
+X11KeyInjector::Step X11KeyInjector::runKey(const Job& job)
+{
+    refreshKeyboard();
+    const std::optional<quint32> keysym = keysymForMacKeyCode(job.keyCode);
+    if (job.kind == Job::Kind::KeyUp) {
+        HeldKey held = m_held.take(job.keyCode);
+        if (!held.keycode)
+            return Step::Continue; // never pressed
+        XTestFakeKeyEvent(m_display, held.keycode, False, 0);
+        for (auto mod = held.modifiers.crbegin(); mod != held.modifiers.crend(); ++mod)
+            XTestFakeKeyEvent(m_display, *mod, False, 0);
+        XFlush(m_display);
+        return Step::Continue;
+    }
+    if (!keysym) {
+        qDebug("No X key for macOS key code %u", unsigned(job.keyCode));
+        return Step::Continue;
+    }
+    HeldKey held;
+    held.keycode = m_anyLevel.value(*keysym);
+    bool spare = false;
+    if (!held.keycode) {
+        // The layout lacks this key: bind its keysym onto a spare keycode like a character of text.
+        const bool bound = m_planner.boundKeysyms().contains(*keysym);
+        if (!bound && m_unsyncedTaps) {
+            startWait();
+            return Step::Wait;
+        }
+        const QList<TypingBatch> plan = m_planner.plan({*keysym}, nullptr);
+        if (plan.isEmpty() || plan.first().taps.isEmpty())
+            return Step::Continue;
+        if (plan.first().changesMapping)
+            writeSpareMapping(plan.first().spareKeysyms);
+        held.keycode = plan.first().taps.first().keycode;
+        spare = true;
+    }
+    const std::pair<quint64, quint32> modifiers[] = {
+        {kShiftFlag, m_shiftKey}, {kControlFlag, m_controlKey}, {kOptionFlag, m_altKey}, {kCommandFlag, m_superKey}};
+    for (const auto& [flag, keycode] : modifiers) {
+        if ((job.flags & flag) && keycode) {
+            XTestFakeKeyEvent(m_display, keycode, True, 0);
+            held.modifiers.append(keycode);
+        }
+    }
+    XTestFakeKeyEvent(m_display, held.keycode, True, 0);
+    XFlush(m_display);
+    m_planner.setLastKeycode(held.keycode);
+    if (spare)
+        m_unsyncedTaps = true;
+    m_held.insert(job.keyCode, held);
+    return Step::Continue;
+}
+
+void X11KeyInjector::startWait()
+{
+    int msecs = 0;
+    {
+        Window focus = 0;
+        int revert = 0;
+        XGetInputFocus(m_display, &focus, &revert);
+        const Window target = pingTarget(focus);
+        if (target) {
+            m_wait = Wait::Ping;
+            XEvent event{};
+            event.xclient.type = ClientMessage;
+            event.xclient.window = target;
+            event.xclient.message_type = m_atomProtocols;
+            event.xclient.format = 32;
+            event.xclient.data.l[0] = long(m_atomPing);
+            event.xclient.data.l[1] = ++m_pingToken;
+            event.xclient.data.l[2] = long(target);
+            XSendEvent(m_display, target, False, NoEventMask, &event);
+            msecs = m_pingTimeoutMsecs;
+        } else {
+            m_wait = Wait::Fixed;
+            msecs = m_fixedWaitMsecs;
+        }
+    }
+    XFlush(m_display);
+    m_waitDeadline = QDeadlineTimer(msecs);
+    m_waitTimer.start(msecs);
+}
+
+unsigned long X11KeyInjector::pingTarget(unsigned long focus)
+{
+    if (focus == None || focus == PointerRoot)
+        return 0;
+    const Window root = DefaultRootWindow(m_display);
+    const auto answersPing = [this](Window window) {
+        Atom* protocols = nullptr;
+        int count = 0;
+        bool found = false;
+        if (XGetWMProtocols(m_display, window, &protocols, &count)) {
+            found = std::find(protocols, protocols + count, Atom(m_atomPing)) != protocols + count;
+            XFree(protocols);
+        }
+        return found;
+    };
+    // The focus may sit on the top-level window, on a child of it, or on a window manager's frame.
+    Window window = focus;
+    for (int depth = 0; window && window != root && depth < 8; ++depth) {
+        if (answersPing(window))
+            return window;
+        Window rootReturn = 0, parent = 0;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(m_display, window, &rootReturn, &parent, &children, &count))
+            break;
+        if (children)
+            XFree(children);
+        window = parent;
+    }
+    Window rootReturn = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    Window found = 0;
+    if (XQueryTree(m_display, focus, &rootReturn, &parent, &children, &count)) {
+        for (unsigned int i = 0; i < count && !found; ++i) {
+            if (answersPing(children[i]))
+                found = children[i];
+        }
+        if (children)
+            XFree(children);
+    }
+    X11ErrorTrap::sync(m_display); // a window may vanish while we look
+    return found;
+}
+
+void X11KeyInjector::endWait()
+{
+    m_unsyncedTaps = false;
+    m_wait = Wait::Nothing;
+    m_waitTimer.stop();
+    pump();
+}
+
+void X11KeyInjector::waitTimedOut()
+{
+    if (m_wait == Wait::Nothing)
+        return;
+    readEvents();
+    if (m_wait == Wait::Ping)
+        qDebug("The focused window did not answer within %d ms", m_pingTimeoutMsecs);
+    if (m_wait != Wait::Nothing)
+        endWait();
+}
+
+void X11KeyInjector::readEvents()
+{
+    if (!m_display)
+        return;
+    bool answered = false;
+    while (XPending(m_display)) {
+        XEvent event;
+        XNextEvent(m_display, &event);
+        if (event.type == ClientMessage) {
+            const XClientMessageEvent& message = event.xclient;
+            if (m_wait == Wait::Ping && message.message_type == m_atomProtocols &&
+                Atom(message.data.l[0]) == m_atomPing && message.data.l[1] == m_pingToken)
+                answered = true;
+        } else if (event.type == MappingNotify) {
+            XRefreshKeyboardMapping(&event.xmapping);
+            bool ours = event.xmapping.request == MappingKeyboard;
+            for (int k = event.xmapping.first_keycode; ours && k < event.xmapping.first_keycode + event.xmapping.count; ++k)
+                ours = isSpare(quint32(k));
+            if (!ours)
+                m_keyboardDirty = true;
+        } else if (event.type == m_xkbEventBase) {
+            const auto* xkb = reinterpret_cast<const XkbAnyEvent*>(&event);
+            if (xkb->xkb_type == XkbNewKeyboardNotify) {
+                m_keyboardDirty = true;
+            } else if (xkb->xkb_type == XkbMapNotify) {
+                const auto* map = reinterpret_cast<const XkbMapNotifyEvent*>(&event);
+                bool ours = true;
+                for (int k = map->first_key_sym; ours && k < map->first_key_sym + map->num_key_syms; ++k)
+                    ours = isSpare(quint32(k));
+                if (!ours)
+                    m_keyboardDirty = true;
+            }
+        }
+    }
+    if (answered)
+        endWait();
+}
+
+void X11KeyInjector::refreshKeyboard()
+{
+    XkbStateRec state{};
+    XkbGetState(m_display, XkbUseCoreKbd, &state);
+    const int group = state.group;
+    if (!m_keyboardDirty && group == m_group && m_keyboardAge.isValid() &&
+        m_keyboardAge.elapsed() < kKeyboardMaxAgeMsecs)
+        return;
+    m_keyboardDirty = false;
+    m_group = group;
+    m_keyboardAge.start();
+    m_direct.clear();
+    m_anyLevel.clear();
+
+    XkbDescPtr xkb = XkbGetMap(m_display, XkbKeyTypesMask | XkbKeySymsMask, XkbUseCoreKbd);
+    if (!xkb)
+        return;
+    for (int keycode = xkb->min_key_code; keycode <= xkb->max_key_code; ++keycode) {
+        if (isSpare(quint32(keycode)))
+            continue;
+        const int groups = XkbKeyNumGroups(xkb, keycode);
+        if (groups == 0)
+            continue;
+        int effective = group;
+        if (effective >= groups) {
+            const unsigned char info = XkbKeyGroupInfo(xkb, keycode);
+            switch (XkbOutOfRangeGroupAction(info)) {
+            case XkbClampIntoRange: effective = groups - 1; break;
+            case XkbRedirectIntoRange:
+                effective = XkbOutOfRangeGroupNumber(info);
+                if (effective >= groups)
+                    effective = 0;
+                break;
+            default: effective = effective % groups; break;
+            }
+        }
+        const int width = XkbKeyGroupWidth(xkb, keycode, effective);
+        XkbKeyTypePtr type = XkbKeyKeyType(xkb, keycode, effective);
+        bool shiftIsLevel2 = false;
+        for (int i = 0; type && i < type->map_count; ++i) {
+            const XkbKTMapEntryRec& entry = type->map[i];
+            if (entry.active && entry.mods.mask == ShiftMask && entry.level == 1)
+                shiftIsLevel2 = true;
+        }
+        for (int level = 0; level < width; ++level) {
+            const quint32 keysym = quint32(XkbKeySymEntry(xkb, keycode, level, effective));
+            if (keysym == NoSymbol)
+                continue;
+            if (!m_anyLevel.contains(keysym))
+                m_anyLevel.insert(keysym, quint32(keycode));
+            if (level == 0) {
+                auto it = m_direct.find(keysym);
+                if (it == m_direct.end() || it->shift)
+                    m_direct.insert(keysym, {quint32(keycode), false});
+            } else if (level == 1 && shiftIsLevel2 && !m_direct.contains(keysym)) {
+                m_direct.insert(keysym, {quint32(keycode), true});
+            }
+        }
+    }
+    XkbFreeKeyboard(xkb, 0, True);
+
+    // Modifier keys as the server's modifier map names them.
+    m_shiftKey = m_controlKey = m_altKey = m_superKey = 0;
+    if (XModifierKeymap* map = XGetModifierMapping(m_display)) {
+        const auto firstIn = [map](int index) -> quint32 {
+            for (int i = 0; i < map->max_keypermod; ++i) {
+                if (const KeyCode keycode = map->modifiermap[index * map->max_keypermod + i])
+                    return keycode;
+            }
+            return 0;
+        };
+        const auto findBySym = [this, map](std::initializer_list<KeySym> wanted) -> quint32 {
+            for (int index = Mod1MapIndex; index <= Mod5MapIndex; ++index) {
+                for (int i = 0; i < map->max_keypermod; ++i) {
+                    const KeyCode keycode = map->modifiermap[index * map->max_keypermod + i];
+                    if (!keycode)
+                        continue;
+                    const KeySym keysym = XkbKeycodeToKeysym(m_display, keycode, 0, 0);
+                    if (std::find(wanted.begin(), wanted.end(), keysym) != wanted.end())
+                        return keycode;
+                }
+            }
+            return 0;
+        };
+        m_shiftKey = firstIn(ShiftMapIndex);
+        m_controlKey = firstIn(ControlMapIndex);
+        m_altKey = findBySym({XK_Alt_L, XK_Alt_R, XK_Meta_L});
+        if (!m_altKey)
+            m_altKey = firstIn(Mod1MapIndex);
+        m_superKey = findBySym({XK_Super_L, XK_Super_R});
+        if (!m_superKey)
+            m_superKey = firstIn(Mod4MapIndex);
+        XFreeModifiermap(map);
+    }
+}
+
+std::optional<DirectKey> X11KeyInjector::directKey(quint32 keysym) const
+{
+    const auto it = m_direct.constFind(keysym);
+    if (it == m_direct.cend())
+        return std::nullopt;
+    if (it->shift && !m_shiftKey)
+        return std::nullopt;
+    return *it;
+}
+
+void X11KeyInjector::findSpareKeycodes()
+{
+    int minKeycode = 0, maxKeycode = 0;
+    XDisplayKeycodes(m_display, &minKeycode, &maxKeycode);
+    int perKeycode = 0;
+    KeySym* keysyms = XGetKeyboardMapping(m_display, KeyCode(minKeycode), maxKeycode - minKeycode + 1, &perKeycode);
+    if (!keysyms)
+        return;
+    // Every keycode without any keysym. They are usually scattered; the core request that rebinds them takes
+    // a contiguous range, so a batch sends one request per run of spare keycodes it changes.
+    QList<quint32> spares;
+    for (int keycode = minKeycode; keycode <= maxKeycode; ++keycode) {
+        const KeySym* row = keysyms + (keycode - minKeycode) * perKeycode;
+        if (std::all_of(row, row + perKeycode, [](KeySym keysym) { return keysym == NoSymbol; }))
+            spares.append(quint32(keycode));
+    }
+    XFree(keysyms);
+    m_symsPerKeycode = std::max(perKeycode, 2);
+    m_written = QList<quint32>(spares.size(), 0);
+    m_planner = X11TypingPlanner(spares);
+    if (spares.isEmpty())
+        qWarning("The X keyboard has no spare keycode: characters that the layout lacks cannot be typed");
+}
+
+void X11KeyInjector::writeSpareMapping(const QList<quint32>& keysyms)
+{
+    const QList<quint32>& spares = m_planner.spareKeycodes();
+    if (keysyms.size() != spares.size())
+        return;
+    if (!m_sparesDirty) {
+        // Recorded on the root window so that a later run can clear them if this one dies first.
+        QList<long> recorded;
+        for (const quint32 keycode : spares)
+            recorded.append(long(keycode));
+        XChangeProperty(m_display, DefaultRootWindow(m_display), m_atomSpares, XA_CARDINAL, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(recorded.constData()), int(recorded.size()));
+    }
+    bool any = false;
+    qsizetype i = 0;
+    while (i < spares.size()) {
+        // One run of consecutive keycodes; it is sent only when one of its keys changes.
+        qsizetype end = i + 1;
+        while (end < spares.size() && spares[end] == spares[end - 1] + 1)
+            ++end;
+        bool changed = false;
+        for (qsizetype j = i; j < end; ++j) {
+            changed = changed || keysyms[j] != m_written[j];
+            any = any || keysyms[j] != 0;
+        }
+        if (changed) {
+            QList<KeySym> table((end - i) * m_symsPerKeycode, NoSymbol);
+            for (qsizetype j = i; j < end; ++j) {
+                // Both shift levels carry the keysym, so a held Shift changes nothing.
+                table[(j - i) * m_symsPerKeycode] = keysyms[j];
+                table[(j - i) * m_symsPerKeycode + 1] = keysyms[j];
+                m_written[j] = keysyms[j];
+            }
+            XChangeKeyboardMapping(m_display, int(spares[i]), m_symsPerKeycode, table.data(), int(end - i));
+        }
+        i = end;
+    }
+    m_sparesDirty = m_sparesDirty || any;
+}
+
+void X11KeyInjector::clearSpareKeycodes()
+{
+    writeSpareMapping(QList<quint32>(m_planner.spareKeycodes().size(), 0));
+    XDeleteProperty(m_display, DefaultRootWindow(m_display), m_atomSpares);
+    m_planner.clearBindings();
+    m_sparesDirty = false;
+    m_unsyncedTaps = false;
+}
+
+bool X11KeyInjector::isSpare(quint32 keycode) const
+{
+    return std::binary_search(m_planner.spareKeycodes().cbegin(), m_planner.spareKeycodes().cend(), keycode);
+}
+
+void X11KeyInjector::reclaimLeftovers()
+{
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(m_display, DefaultRootWindow(m_display), m_atomSpares, 0, 256, False, XA_CARDINAL, &type,
+                           &format, &count, &after, &data) != Success)
+        return;
+    if (type == XA_CARDINAL && format == 32) {
+        const long* keycodes = reinterpret_cast<const long*>(data);
+        int minKeycode = 0, maxKeycode = 0;
+        XDisplayKeycodes(m_display, &minKeycode, &maxKeycode);
+        int perKeycode = 0;
+        if (KeySym* current = XGetKeyboardMapping(m_display, KeyCode(minKeycode), 1, &perKeycode)) {
+            XFree(current);
+            const QList<KeySym> empty(perKeycode, NoSymbol);
+            for (unsigned long i = 0; i < count; ++i) {
+                if (keycodes[i] >= minKeycode && keycodes[i] <= maxKeycode)
+                    XChangeKeyboardMapping(m_display, int(keycodes[i]), perKeycode, const_cast<KeySym*>(empty.data()), 1);
+            }
+            qInfo("Cleared %lu keycodes left bound by an earlier run", count);
+        }
+    }
+    if (data)
+        XFree(data);
+    XDeleteProperty(m_display, DefaultRootWindow(m_display), m_atomSpares);
+}
+
+void X11KeyInjector::finishIdle()
+{
+    if (!m_busy)
+        return;
+    m_busy = false;
+    Q_EMIT idle();
+}

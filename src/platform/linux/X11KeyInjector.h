@@ -1,0 +1,139 @@
+#pragma once
+
+#include "platform/KeyInjector.h"
+#include "platform/linux/X11TypingPlanner.h"
+
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QHash>
+#include <QTimer>
+
+#include <deque>
+#include <memory>
+
+class QSocketNotifier;
+typedef struct _XDisplay Display;
+
+/// Keyboard input through the X server's XTest extension.
+///
+/// Modifiers are pressed as keys around the main key (X events carry no modifier flags of their own): shift →
+/// Shift, control → Control, option → Alt, command → Super, each keycode taken from the server's modifier map,
+/// and released after it in reverse order. Keys are looked up in the current layout group.
+///
+/// Text is typed exactly, then fast: characters already on the keyboard are tapped, the others are bound onto
+/// spare keycodes, a batch of distinct keysyms per keymap change. A receiving client re-reads the whole keymap
+/// after every change, and XSync only waits for the server, so before the next change the injector waits for
+/// the focused window to answer a _NET_WM_PING (bounded; a fixed wait for windows that do not answer pings).
+/// The spare keycodes are cleared after the last answer, when the queue runs out and on exit; leftovers of a
+/// crashed run (recorded in a root-window property) are cleared at start.
+///
+/// Jobs run from the event loop in the order they were posted; waiting never blocks the main thread.
+class X11KeyInjector final : public KeyInjector
+{
+    Q_OBJECT
+
+public:
+    /// Uses the display named `displayName`, or $DISPLAY when it is empty. Nothing is opened before the first
+    /// use.
+    explicit X11KeyInjector(const QByteArray& displayName = {}, QObject* parent = nullptr);
+    /// Drains the queue for at most `exitDrainMsecs`, then clears the spare keycodes.
+    ~X11KeyInjector() override;
+
+    bool isTrusted() override;
+    void requestTrust() override;
+    void postKey(quint16 keyCode, quint64 flags, bool keyDown) override;
+    void postText(const QString& text) override;
+    bool isBusy() const override;
+    bool drain(int msecs) override;
+
+    /// Longest wait for the focused window's answer after a batch of remapped keys (default 1 s: a receiver
+    /// that has not typed yet may first load its input tables).
+    void setPingTimeout(int msecs) { m_pingTimeoutMsecs = msecs; }
+    /// Wait after a batch when the focused window does not answer pings (default 30 ms).
+    void setFixedWait(int msecs) { m_fixedWaitMsecs = msecs; }
+    /// Number of spare keycodes found (0 before the display is open).
+    int spareKeycodeCount() const { return int(m_planner.spareKeycodes().size()); }
+
+    static constexpr int exitDrainMsecs = 3000;
+
+private:
+    struct Job
+    {
+        enum class Kind { KeyDown, KeyUp, Text };
+        Kind kind;
+        quint16 keyCode = 0;
+        quint64 flags = 0;
+        QString text;
+    };
+    struct HeldKey
+    {
+        quint32 keycode = 0;
+        QList<quint32> modifiers;
+    };
+    enum class Step { Continue, Wait };
+
+    bool open();
+    void close();
+    void schedulePump();
+    void pump();
+    Step runTyping();
+    Step runKey(const Job& job);
+    Step startTyping();
+    void tap(const TypingTap& tap);
+    enum class Wait { Nothing, Ping, Fixed };
+    void startWait();
+    void endWait();
+    void waitTimedOut();
+    unsigned long pingTarget(unsigned long focus);
+    void readEvents();
+    void refreshKeyboard();
+    std::optional<DirectKey> directKey(quint32 keysym) const;
+    void writeSpareMapping(const QList<quint32>& keysyms);
+    void clearSpareKeycodes();
+    void reclaimLeftovers();
+    void findSpareKeycodes();
+    bool isSpare(quint32 keycode) const;
+    void finishIdle();
+
+    QByteArray m_displayName;
+    Display* m_display = nullptr;
+    bool m_openFailed = false;
+    QString m_missing;
+    std::unique_ptr<QSocketNotifier> m_notifier;
+
+    std::deque<Job> m_jobs;
+    bool m_busy = false;
+    bool m_pumpScheduled = false;
+    bool m_pumping = false;
+
+    // The typing run in progress.
+    QList<TypingBatch> m_batches;
+    qsizetype m_batchIndex = 0;
+
+    // Keyboard.
+    X11TypingPlanner m_planner;
+    QList<quint32> m_written; // what the server holds on each spare keycode
+    int m_symsPerKeycode = 0;
+    bool m_sparesDirty = false;  // spare keycodes hold keysyms of ours
+    bool m_unsyncedTaps = false; // spare keys tapped since the focused window last answered
+    bool m_keyboardDirty = true;
+    QElapsedTimer m_keyboardAge;
+    int m_group = -1;
+    QHash<quint32, DirectKey> m_direct;     // keysym → key that types it (level 1 or Shift + level 2)
+    QHash<quint32, quint32> m_anyLevel;     // keysym → key that carries it on any level
+    quint32 m_shiftKey = 0, m_controlKey = 0, m_altKey = 0, m_superKey = 0;
+    QHash<quint16, HeldKey> m_held;
+
+    // Waiting for the focused window to answer.
+    Wait m_wait = Wait::Nothing;
+    QDeadlineTimer m_waitDeadline;
+    qsizetype m_tapIndex = 0;
+    bool m_paused = false;
+    long m_pingToken = 0;
+    QTimer m_waitTimer;
+    int m_pingTimeoutMsecs = 1000;
+    int m_fixedWaitMsecs = 30;
+
+    unsigned long m_atomProtocols = 0, m_atomPing = 0, m_atomSpares = 0;
+    int m_xkbEventBase = 0;
+};

@@ -1,0 +1,246 @@
+// The XTest injector against a real X server (a private Xvfb) and a Qt receiver window.
+
+#include "X11Receiver.h"
+#include "XvfbServer.h"
+#include "platform/linux/X11KeyInjector.h"
+
+#include <QJsonArray>
+#include <QRandomGenerator>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
+
+#include <memory>
+
+namespace {
+
+constexpr quint64 kShift = 0x20000, kControl = 0x40000, kOption = 0x80000, kCommand = 0x100000;
+
+// 1000 code points: Hangul syllables (more distinct ones than there are spare keycodes), ASCII with capitals
+// and doubled letters, and an emoji outside the Basic Multilingual Plane.
+QString mixedText()
+{
+    QRandomGenerator random(20261212);
+    QString text;
+    int codePoints = 0;
+    while (codePoints < 1000) {
+        const quint32 pick = random.bounded(10);
+        char32_t c;
+        if (pick < 5)
+            c = char32_t(0xAC00 + random.bounded(400) * 7);
+        else if (pick < 8)
+            c = char32_t(" aAbBlLzZ09.,!?-'\"/"[random.bounded(19)]);
+        else if (pick < 9)
+            c = U'😀';
+        else
+            c = codePoints > 0 ? char32_t(text.toUcs4().last()) : U'a'; // a repeated character
+        text += QString::fromUcs4(&c, 1);
+        ++codePoints;
+    }
+    return text;
+}
+
+QList<QString> chunks(const QString& text)
+{
+    QList<QString> result;
+    for (qsizetype i = 0; i < text.size();) {
+        qsizetype n = std::min<qsizetype>(16, text.size() - i);
+        if (n == 16 && text.at(i + n - 1).isHighSurrogate())
+            --n;
+        result.append(text.mid(i, n));
+        i += n;
+    }
+    return result;
+}
+
+} // namespace
+
+class TestX11KeyInjector : public QObject
+{
+    Q_OBJECT
+
+private:
+    XvfbServer m_xvfb;
+    X11Receiver m_receiver;
+    Display* m_display = nullptr;
+
+    std::unique_ptr<X11KeyInjector> makeInjector()
+    {
+        return std::make_unique<X11KeyInjector>(m_xvfb.display().toLocal8Bit());
+    }
+    static void waitIdle(KeyInjector& injector)
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(!injector.isBusy(), 20000);
+    }
+    int keycodeOf(KeySym keysym) { return XKeysymToKeycode(m_display, keysym); }
+    QStringList sparesStillBound()
+    {
+        QStringList bound;
+        int minKeycode = 0, maxKeycode = 0, per = 0;
+        XDisplayKeycodes(m_display, &minKeycode, &maxKeycode);
+        KeySym* syms = XGetKeyboardMapping(m_display, KeyCode(minKeycode), maxKeycode - minKeycode + 1, &per);
+        for (int k = minKeycode; k <= maxKeycode; ++k) {
+            const KeySym first = syms[(k - minKeycode) * per];
+            if (first >= 0x01000100 && first <= 0x0110ffff) // Unicode keysyms, as typing binds them
+                bound << QString::number(k);
+        }
+        XFree(syms);
+        return bound;
+    }
+    bool sparesPropertyPresent()
+    {
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        XGetWindowProperty(m_display, DefaultRootWindow(m_display),
+                           XInternAtom(m_display, "_RIZOVO_SPARE_KEYCODES", False), 0, 2, False, XA_CARDINAL, &type,
+                           &format, &count, &after, &data);
+        if (data)
+            XFree(data);
+        return type != None;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        if (!m_xvfb.start())
+            QSKIP(qPrintable(m_xvfb.error()));
+        QVERIFY2(m_receiver.start(m_xvfb.display()), qPrintable(m_receiver.error()));
+        m_display = XOpenDisplay(m_xvfb.display().toLocal8Bit().constData());
+        QVERIFY(m_display);
+    }
+    void cleanupTestCase()
+    {
+        if (m_display)
+            XCloseDisplay(m_display);
+    }
+    void init() { m_receiver.clear(); }
+
+    void trustNeedsADisplay()
+    {
+        X11KeyInjector nowhere(":999");
+        QVERIFY(!nowhere.isTrusted());
+        QVERIFY(makeInjector()->isTrusted());
+    }
+
+    void shortcutArrivesWithItsModifiers_data()
+    {
+        QTest::addColumn<quint16>("macKeyCode");
+        QTest::addColumn<quint64>("flags");
+        QTest::addColumn<int>("keysym");
+        QTest::addColumn<int>("modifiers");
+        QTest::newRow("shift+super+4") << quint16(21) << (kShift | kCommand) << int(XK_4)
+                                       << int(Qt::ShiftModifier | Qt::MetaModifier);
+        QTest::newRow("control+alt+return")
+            << quint16(36) << (kControl | kOption) << int(XK_Return) << int(Qt::ControlModifier | Qt::AltModifier);
+        QTest::newRow("caps lock bit is not a key") << quint16(12) << (kControl | 0x10000ULL) << int(XK_q)
+                                                    << int(Qt::ControlModifier);
+        QTest::newRow("plain escape") << quint16(53) << quint64(0) << int(XK_Escape) << 0;
+    }
+    void shortcutArrivesWithItsModifiers()
+    {
+        QFETCH(quint16, macKeyCode);
+        QFETCH(quint64, flags);
+        QFETCH(int, keysym);
+        QFETCH(int, modifiers);
+        auto injector = makeInjector();
+        injector->postKey(macKeyCode, flags, true);
+        injector->postKey(macKeyCode, flags, false);
+        injector->postKey(0, 0, true); // a plain "a" afterwards: the modifiers must be up again
+        injector->postKey(0, 0, false);
+        waitIdle(*injector);
+        const QJsonArray events = m_receiver.waitForText(1, 5000).value(QStringLiteral("events")).toArray();
+        QJsonObject mainPress, plainPress;
+        for (const QJsonValue& value : events) {
+            const QJsonObject event = value.toObject();
+            if (event.value(QStringLiteral("type")).toString() != QStringLiteral("press"))
+                continue;
+            if (event.value(QStringLiteral("scan")).toInt() == keycodeOf(KeySym(keysym)))
+                mainPress = event;
+            if (event.value(QStringLiteral("scan")).toInt() == keycodeOf(XK_a))
+                plainPress = event;
+        }
+        QVERIFY2(!mainPress.isEmpty(), "the main key never arrived");
+        QCOMPARE(mainPress.value(QStringLiteral("mods")).toInt() & ~int(Qt::KeypadModifier), modifiers);
+        QCOMPARE(plainPress.value(QStringLiteral("mods")).toInt(), 0);
+        QCOMPARE(m_receiver.dump().value(QStringLiteral("text")).toString().right(1), QStringLiteral("a"));
+    }
+
+    void textArrivesExactlyThenReturn()
+    {
+        const QString text = mixedText();
+        auto injector = makeInjector();
+        QSignalSpy idle(injector.get(), &KeyInjector::idle);
+        for (const QString& chunk : chunks(text))
+            injector->postText(chunk);
+        injector->postKey(36, 0, true);
+        injector->postKey(36, 0, false);
+        // A shortcut pressed during the text waits for the text and its Return.
+        injector->postKey(11, kShift, true);
+        injector->postKey(11, kShift, false);
+        QVERIFY(injector->isBusy());
+        waitIdle(*injector);
+        QCOMPARE(idle.count(), 1);
+
+        const QJsonObject received = m_receiver.waitForText(text.size() + 1, 10000);
+        QCOMPARE(received.value(QStringLiteral("text")).toString(), text + QStringLiteral("B"));
+        const QJsonArray events = received.value(QStringLiteral("events")).toArray();
+        QStringList presses;
+        for (const QJsonValue& value : events) {
+            const QJsonObject event = value.toObject();
+            QVERIFY2(!event.value(QStringLiteral("repeat")).toBool(), "a tap was taken for auto-repeat");
+            if (event.value(QStringLiteral("type")).toString() == QStringLiteral("press"))
+                presses << QString::number(event.value(QStringLiteral("key")).toInt());
+        }
+        const qsizetype returnAt = presses.lastIndexOf(QString::number(Qt::Key_Return));
+        QVERIFY(returnAt > 0);
+        QCOMPARE(presses.lastIndexOf(QString::number(Qt::Key_B)), returnAt + 2); // after Return: Shift, then B
+        // The spare keycodes are free again once the queue ran out.
+        QCOMPARE(sparesStillBound(), QStringList());
+        QVERIFY(!sparesPropertyPresent());
+    }
+
+    void destructionDrainsBeforeRestoring()
+    {
+        const QString text = QStringLiteral("끝까지 입력하고 나서 되돌려요 ✓ 🎉");
+        {
+            auto injector = makeInjector();
+            for (const QString& chunk : chunks(text))
+                injector->postText(chunk);
+        }
+        QCOMPARE(m_receiver.waitForText(text.size(), 5000).value(QStringLiteral("text")).toString(), text);
+        QCOMPARE(sparesStillBound(), QStringList());
+    }
+
+    void leftoversOfACrashedRunAreCleared()
+    {
+        // What a run that died mid-text leaves behind: keysyms on spare keycodes and the record of them.
+        auto probe = makeInjector();
+        QVERIFY(probe->isTrusted());
+        QVERIFY(probe->spareKeycodeCount() > 8);
+        probe.reset();
+        int minKeycode = 0, maxKeycode = 0;
+        XDisplayKeycodes(m_display, &minKeycode, &maxKeycode);
+        const KeySym hangul[2] = {0x0100AC00, 0x0100AC00};
+        XChangeKeyboardMapping(m_display, maxKeycode, 2, const_cast<KeySym*>(hangul), 1);
+        const long range[2] = {maxKeycode, 1};
+        XChangeProperty(m_display, DefaultRootWindow(m_display),
+                        XInternAtom(m_display, "_RIZOVO_SPARE_KEYCODES", False), XA_CARDINAL, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(range), 2);
+        XSync(m_display, False);
+        QCOMPARE(sparesStillBound(), QStringList{QString::number(maxKeycode)});
+
+        auto injector = makeInjector();
+        QVERIFY(injector->isTrusted());
+        XSync(m_display, False);
+        QCOMPARE(sparesStillBound(), QStringList());
+        QVERIFY(!sparesPropertyPresent());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestX11KeyInjector)
+#include "tst_X11KeyInjector.moc"

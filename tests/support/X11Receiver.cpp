@@ -1,0 +1,92 @@
+#include "X11Receiver.h"
+
+#include <QDeadlineTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QThread>
+
+X11Receiver::~X11Receiver()
+{
+    if (m_process.state() != QProcess::NotRunning) {
+        m_process.closeWriteChannel();
+        if (!m_process.waitForFinished(3000)) {
+            m_process.kill();
+            m_process.waitForFinished(3000);
+        }
+    }
+}
+
+bool X11Receiver::start(const QString& display)
+{
+    const QString program = qEnvironmentVariable("RIZOVO_X11_RECEIVER");
+    if (program.isEmpty()) {
+        m_error = QStringLiteral("RIZOVO_X11_RECEIVER is not set");
+        return false;
+    }
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), display);
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    environment.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+    environment.remove(QStringLiteral("QT_IM_MODULE"));
+    m_process.setProcessEnvironment(environment);
+    m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_process.start(program, {});
+    if (!m_process.waitForStarted(5000)) {
+        m_error = QStringLiteral("receiver did not start: ") + m_process.errorString();
+        return false;
+    }
+    QDeadlineTimer deadline(20000);
+    QByteArray output;
+    while (!output.contains("ready\n") && !deadline.hasExpired()) {
+        if (!m_process.waitForReadyRead(int(deadline.remainingTime())))
+            break;
+        output += m_process.readAllStandardOutput();
+    }
+    if (!output.contains("ready\n")) {
+        m_error = QStringLiteral("receiver never got the focus");
+        return false;
+    }
+    return true;
+}
+
+QJsonObject X11Receiver::dump()
+{
+    m_process.readAllStandardOutput();
+    m_process.write("dump\n");
+    QByteArray line;
+    QDeadlineTimer deadline(10000);
+    while (!line.endsWith('\n') && !deadline.hasExpired()) {
+        if (!m_process.waitForReadyRead(int(deadline.remainingTime())))
+            break;
+        line += m_process.readAllStandardOutput();
+    }
+    return QJsonDocument::fromJson(line).object();
+}
+
+QJsonObject X11Receiver::waitForText(qsizetype length, int msecs)
+{
+    QDeadlineTimer deadline(msecs);
+    QJsonObject last = dump();
+    while (last.value(QStringLiteral("text")).toString().size() < length && !deadline.hasExpired()) {
+        QThread::msleep(20);
+        last = dump();
+    }
+    return last;
+}
+
+QJsonObject X11Receiver::waitForEvents(qsizetype count, int msecs)
+{
+    QDeadlineTimer deadline(msecs);
+    QJsonObject last = dump();
+    while (last.value(QStringLiteral("events")).toArray().size() < count && !deadline.hasExpired()) {
+        QThread::msleep(20);
+        last = dump();
+    }
+    return last;
+}
+
+void X11Receiver::clear()
+{
+    m_process.write("clear\n");
+    m_process.waitForBytesWritten(3000);
+}

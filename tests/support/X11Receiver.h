@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QProcess>
+#include <QString>
+
+/// The receiver window of tests/harness/x11receiver, run on a given display: it records the key events and
+/// the text that reach it.
+class X11Receiver
+{
+public:
+    X11Receiver() = default;
+    ~X11Receiver();
+
+    /// Starts the receiver on `display` and waits until its window has the keyboard focus.
+    bool start(const QString& display);
+    QString error() const { return m_error; }
+    /// What it has received so far: {"text": ..., "events": [...]}.
+    QJsonObject dump();
+    /// Waits until the committed text has at least `length` UTF-16 units or `msecs` pass; returns the last dump.
+    QJsonObject waitForText(qsizetype length, int msecs);
+    /// Waits until at least `count` key events arrived or `msecs` pass; returns the last dump.
+    QJsonObject waitForEvents(qsizetype count, int msecs);
+    void clear();
+
+private:
+    QProcess m_process;
+    QString m_error;
+};
