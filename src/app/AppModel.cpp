@@ -2,6 +2,7 @@
 
 #include "app/MainWindowController.h"
 #include "bindings/ActionRunner.h"
+#include "bindings/DesktopActionRunner.h"
 #include "bindings/KeyBindingStore.h"
 #include "core/Clock.h"
 #include "core/UserDefaults.h"
@@ -21,6 +22,13 @@ AppModel::AppModel(Platform& platform, std::unique_ptr<UserDefaults> defaults, Q
 {
     m_ble = std::make_unique<BLEManager>(*m_platform.bleCentral, *m_platform.wakeMonitor, *m_defaults,
                                          *m_platform.clock);
+    if (m_platform.keyInjector && m_platform.desktop && m_platform.systemControl && m_platform.displayConfig &&
+        m_platform.shortcutsTool) {
+        m_desktopRunner = std::make_unique<DesktopActionRunner>(*m_platform.keyInjector, *m_platform.desktop,
+                                                                *m_platform.systemControl, *m_platform.displayConfig,
+                                                                *m_platform.shortcutsTool, *m_defaults);
+        m_actionRunner = m_desktopRunner.get();
+    }
     m_bindings = std::make_unique<KeyBindingStore>(*m_defaults, m_actionRunner,
                                                    [this] { return m_mainWindow && m_mainWindow->isMainWindowKey(); });
     m_profile = std::make_unique<ProfileStore>(*m_defaults, ProfileStore::defaultAvatarPath(), [] { QApplication::beep(); });

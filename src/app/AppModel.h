@@ -44,6 +44,7 @@ private:
     Platform& m_platform;
     std::unique_ptr<UserDefaults> m_defaults;
     std::unique_ptr<BLEManager> m_ble;
+    std::unique_ptr<ActionRunner> m_desktopRunner;
     ActionRunner* m_actionRunner = nullptr;
     std::unique_ptr<KeyBindingStore> m_bindings;
     std::unique_ptr<ProfileStore> m_profile;

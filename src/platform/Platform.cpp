@@ -4,6 +4,11 @@
 #include "platform/BleCentral.h"
 #include "platform/ColorSchemeMonitor.h"
 #include "platform/StatusBar.h"
+#include "platform/Desktop.h"
+#include "platform/DisplayConfig.h"
+#include "platform/KeyInjector.h"
+#include "platform/ShortcutsTool.h"
+#include "platform/SystemControl.h"
 #include "platform/WakeMonitor.h"
 
 Platform::Platform() = default;

@@ -7,6 +7,11 @@ class WakeMonitor;
 class Clock;
 class ColorSchemeMonitor;
 class StatusBar;
+class KeyInjector;
+class Desktop;
+class SystemControl;
+class DisplayConfig;
+class ShortcutsTool;
 
 /// The platform services the application needs, built once by `makePlatform()` and handed to the
 /// composition root. Each interface has a Linux backend in platform/linux and a fake in tests/support.
@@ -17,6 +22,11 @@ struct Platform
     std::unique_ptr<BleCentral> bleCentral;
     std::unique_ptr<ColorSchemeMonitor> colorScheme;
     std::unique_ptr<StatusBar> statusBar;
+    std::unique_ptr<KeyInjector> keyInjector;
+    std::unique_ptr<Desktop> desktop;
+    std::unique_ptr<SystemControl> systemControl;
+    std::unique_ptr<DisplayConfig> displayConfig;
+    std::unique_ptr<ShortcutsTool> shortcutsTool;
 
     Platform();
     ~Platform();

@@ -6,6 +6,11 @@
 #include "platform/WakeMonitor.h"
 #include "platform/linux/PortalColorSchemeMonitor.h"
 #include "platform/linux/QtSystemTrayStatusBar.h"
+#include "platform/linux/CommandSystemControl.h"
+#include "platform/linux/ScriptsFolderShortcutsTool.h"
+#include "platform/linux/X11KeyInjector.h"
+#include "platform/linux/XRandrDisplayConfig.h"
+#include "platform/linux/XdgDesktop.h"
 #include "platform/virtual/VirtualKeypadCentral.h"
 
 Platform makePlatform(const PlatformOptions& options)
@@ -20,5 +25,10 @@ Platform makePlatform(const PlatformOptions& options)
         platform.bleCentral = std::make_unique<NullBleCentral>();
     platform.colorScheme = std::make_unique<PortalColorSchemeMonitor>();
     platform.statusBar = std::make_unique<QtSystemTrayStatusBar>();
+    platform.keyInjector = std::make_unique<X11KeyInjector>();
+    platform.desktop = std::make_unique<XdgDesktop>();
+    platform.systemControl = std::make_unique<CommandSystemControl>();
+    platform.displayConfig = std::make_unique<XRandrDisplayConfig>();
+    platform.shortcutsTool = std::make_unique<ScriptsFolderShortcutsTool>();
     return platform;
 }

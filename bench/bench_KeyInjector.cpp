@@ -1,0 +1,190 @@
+// Typing 1000 characters (Hangul, ASCII, an emoji) into a Qt receiver window under a private Xvfb: our XTest
+// injector against `xdotool type --delay 0`, with the number of runs that arrived exactly; and the in-process
+// cost of postKeystroke (the call returns once the keystroke is queued). Run through bench/typing.sh, which
+// installs xdotool for the comparison.
+
+#include "FakeDesktop.h"
+#include "FakeDisplayConfig.h"
+#include "FakeShortcutsTool.h"
+#include "FakeSystemControl.h"
+#include "TestSettings.h"
+#include "X11Receiver.h"
+#include "XvfbServer.h"
+#include "bindings/DesktopActionRunner.h"
+#include "platform/linux/X11KeyInjector.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QStandardPaths>
+#include <QThread>
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+namespace {
+
+struct Environment
+{
+    XvfbServer xvfb;
+    X11Receiver receiver;
+    bool ready = false;
+    QString error;
+};
+
+Environment& environment()
+{
+    static Environment* env = [] {
+        auto* e = new Environment;
+        if (!e->xvfb.start())
+            e->error = e->xvfb.error();
+        else if (!e->receiver.start(e->xvfb.display()))
+            e->error = e->receiver.error();
+        else
+            e->ready = true;
+        return e;
+    }();
+    return *env;
+}
+
+QString thousandCharacters()
+{
+    QRandomGenerator random(4242);
+    QString text;
+    for (int i = 0; i < 1000; ++i) {
+        const quint32 pick = random.bounded(10);
+        char32_t c;
+        if (pick < 5)
+            c = char32_t(0xAC00 + random.bounded(400) * 7);
+        else if (pick < 9)
+            c = char32_t("abcdefghij KLMNOP 0123456789.,!?"[random.bounded(32)]);
+        else
+            c = U'😀';
+        text += QString::fromUcs4(&c, 1);
+    }
+    return text;
+}
+
+QString receivedText(X11Receiver& receiver, qsizetype expected, int settleMsecs)
+{
+    // Wait until the text is complete or stops growing.
+    QDeadlineTimer deadline(10000);
+    QString last;
+    QElapsedTimer stable;
+    stable.start();
+    while (!deadline.hasExpired()) {
+        const QString now = receiver.dump().value(QStringLiteral("text")).toString();
+        if (now.size() >= expected)
+            return now;
+        if (now != last) {
+            last = now;
+            stable.restart();
+        } else if (stable.elapsed() > settleMsecs) {
+            break;
+        }
+        QThread::msleep(10);
+    }
+    return last;
+}
+
+void BM_TypeWithXTestInjector(benchmark::State& state)
+{
+    Environment& env = environment();
+    if (!env.ready) {
+        state.SkipWithError(qPrintable(env.error));
+        return;
+    }
+    const QString text = thousandCharacters();
+    const QStringList chunks = DesktopActionRunner::textChunks(text);
+    X11KeyInjector injector(env.xvfb.display().toLocal8Bit());
+    int exact = 0, runs = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        env.receiver.clear();
+        state.ResumeTiming();
+        for (const QString& chunk : chunks)
+            injector.postText(chunk);
+        while (injector.isBusy())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        state.PauseTiming();
+        exact += receivedText(env.receiver, text.size(), 500) == text;
+        ++runs;
+        state.ResumeTiming();
+    }
+    state.counters["exact_runs"] = exact;
+    state.counters["runs"] = runs;
+}
+BENCHMARK(BM_TypeWithXTestInjector)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+void BM_TypeWithXdotool(benchmark::State& state)
+{
+    Environment& env = environment();
+    const QString xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
+    if (!env.ready || xdotool.isEmpty()) {
+        state.SkipWithError(env.ready ? "xdotool is not installed (bench/typing.sh installs it)" : qPrintable(env.error));
+        return;
+    }
+    const QString text = thousandCharacters();
+    QProcessEnvironment processEnvironment = QProcessEnvironment::systemEnvironment();
+    processEnvironment.insert(QStringLiteral("DISPLAY"), env.xvfb.display());
+    int exact = 0, runs = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        env.receiver.clear();
+        state.ResumeTiming();
+        QProcess process;
+        process.setProcessEnvironment(processEnvironment);
+        process.start(xdotool, {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("0"), text});
+        process.waitForFinished(60000);
+        state.PauseTiming();
+        exact += receivedText(env.receiver, text.size(), 500) == text;
+        ++runs;
+        state.ResumeTiming();
+    }
+    state.counters["exact_runs"] = exact;
+    state.counters["runs"] = runs;
+}
+BENCHMARK(BM_TypeWithXdotool)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+void BM_PostKeystroke(benchmark::State& state)
+{
+    Environment& env = environment();
+    if (!env.ready) {
+        state.SkipWithError(qPrintable(env.error));
+        return;
+    }
+    TestSettings settings;
+    auto defaults = settings.open();
+    X11KeyInjector injector(env.xvfb.display().toLocal8Bit());
+    FakeDesktop desktop;
+    FakeSystemControl system;
+    FakeDisplayConfig displays;
+    FakeShortcutsTool shortcuts;
+    DesktopActionRunner runner(injector, desktop, system, displays, shortcuts, *defaults);
+    int posted = 0;
+    for (auto _ : state) {
+        runner.postKeystroke(0, 0x20000); // Shift+A
+        if (++posted % 256 == 0) {
+            state.PauseTiming();
+            injector.drain(5000);
+            state.ResumeTiming();
+        }
+    }
+    injector.drain(5000);
+}
+BENCHMARK(BM_PostKeystroke)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

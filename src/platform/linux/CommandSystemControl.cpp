@@ -1,0 +1,228 @@
+#include "platform/linux/CommandSystemControl.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QDBusObjectPath>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTimer>
+#include <QUuid>
+
+#include <cmath>
+
+namespace {
+
+const QString kSink = QStringLiteral("@DEFAULT_AUDIO_SINK@");
+const QString kPulseSink = QStringLiteral("@DEFAULT_SINK@");
+
+} // namespace
+
+CommandSystemControl::CommandSystemControl(QStringList searchPath, QObject* parent)
+    : QObject(parent), m_searchPath(std::move(searchPath))
+{
+}
+
+bool CommandSystemControl::hasTool(const QString& tool) const
+{
+    return !QStandardPaths::findExecutable(tool, m_searchPath).isEmpty();
+}
+
+bool CommandSystemControl::sayLater(Done done, bool ok)
+{
+    // Answers always arrive later, never inside the call.
+    QTimer::singleShot(0, this, [done, ok] {
+        if (done)
+            done(ok);
+    });
+    return ok;
+}
+
+void CommandSystemControl::runFirst(const QList<Command>& commands, Finished finished)
+{
+    for (const Command& command : commands) {
+        const QString program = QStandardPaths::findExecutable(command.tool, m_searchPath);
+        if (program.isEmpty())
+            continue;
+        auto* process = new QProcess(this);
+        process->setStandardErrorFile(QProcess::nullDevice());
+        auto* timer = new QTimer(process);
+        timer->setSingleShot(true);
+        connect(timer, &QTimer::timeout, process, [process] { process->kill(); });
+        connect(process, &QProcess::finished, this, [process, finished](int exitCode, QProcess::ExitStatus status) {
+            const QByteArray output = process->readAllStandardOutput();
+            process->deleteLater();
+            if (finished)
+                finished(status == QProcess::NormalExit && exitCode == 0, output);
+        });
+        connect(process, &QProcess::errorOccurred, this, [process, finished](QProcess::ProcessError error) {
+            if (error != QProcess::FailedToStart)
+                return;
+            process->deleteLater();
+            if (finished)
+                finished(false, {});
+        });
+        timer->start(toolTimeoutMsecs);
+        process->start(program, command.arguments);
+        return;
+    }
+    QTimer::singleShot(0, this, [finished] {
+        if (finished)
+            finished(false, {});
+    });
+}
+
+void CommandSystemControl::startFirst(const QList<Command>& commands, Done done)
+{
+    for (const Command& command : commands) {
+        const QString program = QStandardPaths::findExecutable(command.tool, m_searchPath);
+        if (program.isEmpty())
+            continue;
+        QProcess process;
+        process.setProgram(program);
+        process.setArguments(command.arguments);
+        process.setStandardOutputFile(QProcess::nullDevice());
+        process.setStandardErrorFile(QProcess::nullDevice());
+        sayLater(done, process.startDetached());
+        return;
+    }
+    sayLater(done, false);
+}
+
+void CommandSystemControl::toggleMute(Done done)
+{
+    const auto finished = [done](bool ok, const QByteArray&) {
+        if (done)
+            done(ok);
+    };
+    if (hasTool(QStringLiteral("wpctl")))
+        runFirst({{QStringLiteral("wpctl"), {QStringLiteral("set-mute"), kSink, QStringLiteral("toggle")}}}, finished);
+    else
+        runFirst({{QStringLiteral("pactl"), {QStringLiteral("set-sink-mute"), kPulseSink, QStringLiteral("toggle")}}},
+                 finished);
+}
+
+void CommandSystemControl::outputVolume(std::function<void(std::optional<int>)> done)
+{
+    if (hasTool(QStringLiteral("wpctl"))) {
+        runFirst({{QStringLiteral("wpctl"), {QStringLiteral("get-volume"), kSink}}},
+                 [done](bool ok, const QByteArray& output) {
+                     if (done)
+                         done(ok ? parseWpctlVolume(output) : std::nullopt);
+                 });
+        return;
+    }
+    runFirst({{QStringLiteral("pactl"), {QStringLiteral("get-sink-volume"), kPulseSink}}},
+             [done](bool ok, const QByteArray& output) {
+                 if (done)
+                     done(ok ? parsePactlVolume(output) : std::nullopt);
+             });
+}
+
+void CommandSystemControl::setOutputVolume(int percent, Done done)
+{
+    percent = std::clamp(percent, 0, 100);
+    const auto finished = [done](bool ok, const QByteArray&) {
+        if (done)
+            done(ok);
+    };
+    if (hasTool(QStringLiteral("wpctl")))
+        runFirst({{QStringLiteral("wpctl"),
+                   {QStringLiteral("set-volume"), kSink, QString::number(percent / 100.0, 'f', 2)}}},
+                 finished);
+    else
+        runFirst({{QStringLiteral("pactl"),
+                   {QStringLiteral("set-sink-volume"), kPulseSink, QString::number(percent) + QLatin1Char('%')}}},
+                 finished);
+}
+
+void CommandSystemControl::lockScreen(Done done)
+{
+    const auto finished = [done](bool ok, const QByteArray&) {
+        if (done)
+            done(ok);
+    };
+    if (hasTool(QStringLiteral("loginctl")))
+        runFirst({{QStringLiteral("loginctl"), {QStringLiteral("lock-session")}}}, finished);
+    else
+        runFirst({{QStringLiteral("xdg-screensaver"), {QStringLiteral("lock")}}}, finished);
+}
+
+void CommandSystemControl::startScreenSaver(Done done)
+{
+    runFirst({{QStringLiteral("xdg-screensaver"), {QStringLiteral("activate")}}},
+             [done](bool ok, const QByteArray&) {
+                 if (done)
+                     done(ok);
+             });
+}
+
+void CommandSystemControl::sleepDisplay(Done done)
+{
+    runFirst({{QStringLiteral("xset"), {QStringLiteral("dpms"), QStringLiteral("force"), QStringLiteral("off")}}},
+             [done](bool ok, const QByteArray&) {
+                 if (done)
+                     done(ok);
+             });
+}
+
+void CommandSystemControl::captureArea(Done done)
+{
+    const QList<Command> tools = {
+        {QStringLiteral("gnome-screenshot"), {QStringLiteral("--area")}},
+        {QStringLiteral("spectacle"), {QStringLiteral("--region")}},
+        {QStringLiteral("flameshot"), {QStringLiteral("gui")}},
+    };
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    const QString portal = QStringLiteral("org.freedesktop.portal.Desktop");
+    if (!bus.isConnected() || !bus.interface() || !bus.interface()->isServiceRegistered(portal).value()) {
+        startFirst(tools, done);
+        return;
+    }
+    // The portal asks the user for an area and saves the picture the desktop's way.
+    QDBusMessage call = QDBusMessage::createMethodCall(portal, QStringLiteral("/org/freedesktop/portal/desktop"),
+                                                       QStringLiteral("org.freedesktop.portal.Screenshot"),
+                                                       QStringLiteral("Screenshot"));
+    const QString token = QStringLiteral("rizovo") + QUuid::createUuid().toString(QUuid::Id128);
+    call << QString() << QVariantMap{{QStringLiteral("interactive"), true}, {QStringLiteral("handle_token"), token}};
+    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher, tools, done] {
+        watcher->deleteLater();
+        const QDBusPendingReply<QDBusObjectPath> reply = *watcher;
+        if (reply.isError())
+            startFirst(tools, done);
+        else if (done)
+            done(true);
+    });
+}
+
+void CommandSystemControl::openDisplaySettings(Done done)
+{
+    startFirst({{QStringLiteral("gnome-control-center"), {QStringLiteral("display")}},
+                {QStringLiteral("systemsettings"), {QStringLiteral("kcm_kscreen")}},
+                {QStringLiteral("xfce4-display-settings"), {}},
+                {QStringLiteral("lxqt-config-monitor"), {}},
+                {QStringLiteral("arandr"), {}}},
+               done);
+}
+
+std::optional<int> CommandSystemControl::parseWpctlVolume(const QByteArray& output)
+{
+    static const QRegularExpression pattern(QStringLiteral("Volume:\\s*([0-9]+(?:\\.[0-9]+)?)"));
+    const QRegularExpressionMatch match = pattern.match(QString::fromUtf8(output));
+    if (!match.hasMatch())
+        return std::nullopt;
+    return int(std::lround(match.captured(1).toDouble() * 100.0));
+}
+
+std::optional<int> CommandSystemControl::parsePactlVolume(const QByteArray& output)
+{
+    static const QRegularExpression pattern(QStringLiteral("/\\s*([0-9]+)%"));
+    const QRegularExpressionMatch match = pattern.match(QString::fromUtf8(output));
+    if (!match.hasMatch())
+        return std::nullopt;
+    return match.captured(1).toInt();
+}

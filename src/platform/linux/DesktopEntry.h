@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+/// The parts of a freedesktop desktop entry (`.desktop` file) that launching needs.
+struct DesktopEntry
+{
+    QString name;
+    QString exec;
+    QString icon;
+    QString path; // where the entry was read from
+
+    /// Reads the [Desktop Entry] group of a desktop file; a null `exec` when there is none.
+    static DesktopEntry read(const QString& filePath);
+    /// Parses the text of a desktop file.
+    static DesktopEntry parse(const QByteArray& contents, const QString& filePath = {});
+
+    /// The program and its arguments from `exec`: quoting and escapes resolved, field codes for files and URLs
+    /// removed (nothing is opened with it), %i, %c and %k expanded; empty when the line is malformed.
+    QStringList commandLine() const;
+};

@@ -1,0 +1,248 @@
+// Linux backends of the desktop services, against stand-in tools in a temporary folder.
+
+#include "FakeDesktop.h"
+#include "FakeDisplayConfig.h"
+#include "FakeKeyInjector.h"
+#include "FakeSystemControl.h"
+#include "TestSettings.h"
+#include "bindings/DesktopActionRunner.h"
+#include "platform/linux/CommandSystemControl.h"
+#include "platform/linux/DesktopEntry.h"
+#include "platform/linux/ScriptsFolderShortcutsTool.h"
+#include "platform/linux/XdgDesktop.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+/// Writes an executable shell script (the stand-in tools are scripts; the code under test runs them directly).
+void writeScript(const QString& path, const QByteArray& body)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write("#!/bin/sh\n" + body + "\n");
+    file.close();
+    QVERIFY(file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+}
+
+/// A tool that appends its arguments, one per line and then "--", to `log`, prints `output` and exits with
+/// `status`.
+void writeRecordingTool(const QString& dir, const QString& name, const QString& log, const QByteArray& output = {},
+                        int status = 0)
+{
+    writeScript(dir + QLatin1Char('/') + name,
+                "for a in \"$@\"; do printf '%s\\n' \"$a\" >> '" + log.toUtf8() + "'; done\necho -- >> '" +
+                    log.toUtf8() + "'\nprintf '" + output + "'\nexit " + QByteArray::number(status));
+}
+
+QStringList readLog(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+    lines.removeAll(QString());
+    return lines;
+}
+
+} // namespace
+
+class TestLinuxDesktopServices : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void desktopEntryCommandLine_data()
+    {
+        QTest::addColumn<QByteArray>("exec");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("plain") << QByteArray("gnome-calculator") << QStringList{"gnome-calculator"};
+        QTest::newRow("file codes removed") << QByteArray("gedit %U") << QStringList{"gedit"};
+        QTest::newRow("code inside an argument")
+            << QByteArray("app --open=%f --x") << QStringList{"app", "--open=", "--x"};
+        QTest::newRow("quoted with escapes")
+            << QByteArray("\"/opt/My App/run\" \"say \\\\\"hi\\\\\"\" %%") << QStringList{"/opt/My App/run", "say \"hi\"", "%"};
+        QTest::newRow("icon and name") << QByteArray("app %i %c") << QStringList{"app", "--icon", "calc", "Calculator"};
+        QTest::newRow("shell text stays one argument")
+            << QByteArray("sh -c \"rm -rf ~; echo\"") << QStringList{"sh", "-c", "rm -rf ~; echo"};
+        QTest::newRow("unclosed quote") << QByteArray("app \"broken") << QStringList{};
+    }
+    void desktopEntryCommandLine()
+    {
+        QFETCH(QByteArray, exec);
+        QFETCH(QStringList, expected);
+        const DesktopEntry entry = DesktopEntry::parse(
+            "[Desktop Entry]\nName=Calculator\nIcon=calc\nExec=" + exec + "\n[Desktop Action new]\nExec=other\n");
+        QCOMPARE(entry.commandLine(), expected);
+    }
+
+    void volumeParsers_data()
+    {
+        QTest::addColumn<QByteArray>("output");
+        QTest::addColumn<bool>("wpctl");
+        QTest::addColumn<std::optional<int>>("expected");
+        QTest::newRow("wpctl") << QByteArray("Volume: 0.45\n") << true << std::optional<int>(45);
+        QTest::newRow("wpctl muted") << QByteArray("Volume: 0.07 [MUTED]\n") << true << std::optional<int>(7);
+        QTest::newRow("wpctl above 100") << QByteArray("Volume: 1.20\n") << true << std::optional<int>(120);
+        QTest::newRow("wpctl garbage") << QByteArray("Error\n") << true << std::optional<int>();
+        QTest::newRow("pactl") << QByteArray("Volume: front-left: 29491 /  45% / -20.81 dB,   front-right: 32768 / 50% "
+                                             "/ 0 dB\n        balance 0.00\n")
+                               << false << std::optional<int>(45);
+        QTest::newRow("pactl garbage") << QByteArray("No sink\n") << false << std::optional<int>();
+    }
+    void volumeParsers()
+    {
+        QFETCH(QByteArray, output);
+        QFETCH(bool, wpctl);
+        QFETCH(std::optional<int>, expected);
+        QCOMPARE(wpctl ? CommandSystemControl::parseWpctlVolume(output) : CommandSystemControl::parsePactlVolume(output),
+                 expected);
+    }
+
+    void soundCommandsRunWithSeparateArguments()
+    {
+        QTemporaryDir tools;
+        const QString log = tools.filePath(QStringLiteral("log"));
+        writeRecordingTool(tools.path(), QStringLiteral("wpctl"), log, "Volume: 0.97\\n");
+        CommandSystemControl control({tools.path()});
+        std::optional<int> volume;
+        bool set = false;
+        control.outputVolume([&](std::optional<int> v) { volume = v; });
+        QTRY_COMPARE(volume, std::optional<int>(97));
+        control.setOutputVolume(100, [&](bool ok) { set = ok; });
+        QTRY_VERIFY(set);
+        QCOMPARE(readLog(log), (QStringList{"get-volume", "@DEFAULT_AUDIO_SINK@", "--", "set-volume",
+                                            "@DEFAULT_AUDIO_SINK@", "1.00", "--"}));
+    }
+
+    void pactlStandsInWithoutWpctl()
+    {
+        QTemporaryDir tools;
+        const QString log = tools.filePath(QStringLiteral("log"));
+        writeRecordingTool(tools.path(), QStringLiteral("pactl"), log);
+        CommandSystemControl control({tools.path()});
+        std::optional<bool> ok;
+        control.toggleMute([&](bool result) { ok = result; });
+        QTRY_VERIFY(ok.has_value());
+        QVERIFY(*ok);
+        QCOMPARE(readLog(log), (QStringList{"set-sink-mute", "@DEFAULT_SINK@", "toggle", "--"}));
+    }
+
+    void missingOrFailingToolsAreFailures()
+    {
+        QTemporaryDir tools;
+        writeRecordingTool(tools.path(), QStringLiteral("xset"), tools.filePath(QStringLiteral("log")), {}, 1);
+        CommandSystemControl control({tools.path()});
+        std::optional<bool> muted, slept, locked;
+        std::optional<std::optional<int>> volume;
+        control.toggleMute([&](bool ok) { muted = ok; });
+        control.sleepDisplay([&](bool ok) { slept = ok; });
+        control.lockScreen([&](bool ok) { locked = ok; });
+        control.outputVolume([&](std::optional<int> v) { volume = v; });
+        QVERIFY(!muted.has_value()); // never answered inside the call
+        QTRY_VERIFY(muted.has_value() && slept.has_value() && locked.has_value() && volume.has_value());
+        QVERIFY(!*muted);
+        QVERIFY(!*slept);
+        QVERIFY(!*locked);
+        QCOMPARE(*volume, std::optional<int>());
+    }
+
+    void urlsOpenWithXdgOpenAndUnknownSchemesFallBack()
+    {
+        QTemporaryDir tools;
+        const QString log = tools.filePath(QStringLiteral("log"));
+        writeRecordingTool(tools.path(), QStringLiteral("xdg-open"), log);
+        // Only "known" has a handler.
+        writeScript(tools.filePath(QStringLiteral("xdg-mime")),
+                    "[ \"$3\" = x-scheme-handler/known ] && echo known.desktop\nexit 0");
+        XdgDesktop desktop({tools.path()});
+        QVERIFY(desktop.openUrl(QUrl(QStringLiteral("https://example.com/a b"))));
+        QVERIFY(!desktop.openUrl(QUrl(QStringLiteral("claude://claude.ai/new"))));
+        QVERIFY(desktop.openUrl(QUrl(QStringLiteral("known://x"))));
+        QTRY_COMPARE(readLog(log).size(), 4);
+        QCOMPARE(readLog(log), (QStringList{"https://example.com/a%20b", "--", "known://x", "--"}));
+    }
+
+    void shortcutScriptsAreListedByNameSkippingHiddenAndPlainFiles()
+    {
+        QTemporaryDir folder;
+        writeScript(folder.filePath(QStringLiteral("b-script")), "exit 0");
+        writeScript(folder.filePath(QStringLiteral("A script")), "exit 0");
+        writeScript(folder.filePath(QStringLiteral("Rizovo 방해금지 켜기")), "exit 0");
+        writeScript(folder.filePath(QStringLiteral(".hidden")), "exit 0");
+        QFile plain(folder.filePath(QStringLiteral("notes.txt")));
+        QVERIFY(plain.open(QIODevice::WriteOnly));
+        plain.close();
+        QVERIFY(QDir(folder.path()).mkdir(QStringLiteral("subfolder")));
+        ScriptsFolderShortcutsTool tool(folder.path());
+        QCOMPARE(tool.listShortcuts(),
+                 (QStringList{"A script", "b-script", QStringLiteral("Rizovo 방해금지 켜기")}));
+    }
+
+    void shortcutNamesNeverLeaveTheFolder_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("parent path") << QStringLiteral("../outside");
+        QTest::newRow("absolute path") << QStringLiteral("/bin/sh");
+        QTest::newRow("hidden") << QStringLiteral(".hidden");
+        QTest::newRow("dot dot") << QStringLiteral("..");
+        QTest::newRow("empty") << QString();
+        QTest::newRow("not executable") << QStringLiteral("notes.txt");
+        QTest::newRow("missing") << QStringLiteral("nothing");
+    }
+    void shortcutNamesNeverLeaveTheFolder()
+    {
+        QFETCH(QString, name);
+        QTemporaryDir root;
+        const QString folder = root.filePath(QStringLiteral("shortcuts"));
+        QVERIFY(QDir().mkpath(folder));
+        writeScript(root.filePath(QStringLiteral("outside")), "exit 0");
+        writeScript(folder + QStringLiteral("/.hidden"), "exit 0");
+        QFile plain(folder + QStringLiteral("/notes.txt"));
+        QVERIFY(plain.open(QIODevice::WriteOnly));
+        plain.close();
+        ScriptsFolderShortcutsTool tool(folder);
+        QCOMPARE(tool.scriptPath(name), QString());
+        std::optional<int> status;
+        tool.runShortcut(name, [&](int s) { status = s; });
+        QVERIFY(!status.has_value());
+        QTRY_COMPARE(status, std::optional<int>(-1));
+    }
+
+    void failingScriptBeepsOnceWithoutBlocking()
+    {
+        QTemporaryDir folder;
+        const QString marker = folder.filePath(QStringLiteral("ran"));
+        writeScript(folder.filePath(QStringLiteral("slow failure")),
+                    "sleep 0.3\necho ran > '" + marker.toUtf8() + "'\nexit 4");
+        writeScript(folder.filePath(QStringLiteral("fine")), "exit 0");
+        ScriptsFolderShortcutsTool tool(folder.path());
+        TestSettings settings;
+        auto defaults = settings.open();
+        FakeKeyInjector keys;
+        FakeDesktop desktop;
+        FakeSystemControl system;
+        FakeDisplayConfig displays;
+        DesktopActionRunner runner(keys, desktop, system, displays, tool, *defaults);
+        QSignalSpy idle(&runner, &ActionRunner::idle);
+
+        QElapsedTimer clock;
+        clock.start();
+        runner.runLink(LinkAction::runShortcut(QStringLiteral("slow failure")));
+        runner.runLink(LinkAction::runShortcut(QStringLiteral("fine")));
+        QVERIFY(clock.elapsed() < 250); // returned before the script finished
+        QVERIFY(runner.isBusy());
+        QCOMPARE(desktop.beeps(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!runner.isBusy(), 10000);
+        QVERIFY(QFile::exists(marker));
+        QCOMPARE(desktop.beeps(), 1);
+        QVERIFY(idle.count() >= 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestLinuxDesktopServices)
+#include "tst_LinuxDesktopServices.moc"
