@@ -1,5 +1,6 @@
 #include "menubar/MenuBarController.h"
 
+#include "core/SymbolCatalog.h"
 #include "core/UserDefaults.h"
 #include "menubar/MenuBarUsage.h"
 #include "platform/StatusBar.h"
@@ -7,7 +8,8 @@
 
 MenuBarController::MenuBarController(UserDefaults& defaults, MenuBarUsage& usage, StatusBar& statusBar,
                                      WakeMonitor& wakeMonitor, QObject* parent)
-    : QObject(parent), m_defaults(defaults), m_usage(usage), m_statusBar(statusBar), m_wakeMonitor(wakeMonitor)
+    : QObject(parent), m_defaults(defaults), m_usage(usage), m_statusBar(statusBar), m_wakeMonitor(wakeMonitor),
+      m_symbolRenderer([](const QString& name, const QSize& size) { return SymbolCatalog::render(name, Qt::black, size); })
 {
 }
 

@@ -232,6 +232,22 @@ private Q_SLOTS:
         QCOMPARE(clicks, 1);
     }
 
+    void symbolIconsComeFromTheIconSet()
+    {
+        Fixture f;
+        f.launch();
+        const QImage glyph = f.item()->images.last();
+        f.set(MenuBarKeys::iconKind, QStringLiteral("star"));
+        const QImage star = f.item()->images.last();
+        QCOMPARE(star.size(), QSize(16, 16)); // 0.95 × 16 points, rounded up to whole pixels
+        QVERIFY(!sameImage(star, glyph));
+        int inked = 0;
+        for (int y = 0; y < star.height(); ++y)
+            for (int x = 0; x < star.width(); ++x)
+                inked += star.pixelColor(x, y).alpha() > 0;
+        QVERIFY(inked > 40);
+    }
+
     void drawsAtTheTrayRatioInItsTextColour()
     {
         Fixture f;

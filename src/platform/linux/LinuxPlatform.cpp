@@ -24,7 +24,7 @@ Platform makePlatform(const PlatformOptions& options)
     else
         platform.bleCentral = std::make_unique<NullBleCentral>();
     platform.colorScheme = std::make_unique<PortalColorSchemeMonitor>();
-    platform.statusBar = std::make_unique<QtSystemTrayStatusBar>();
+    platform.statusBar = std::make_unique<QtSystemTrayStatusBar>(platform.colorScheme.get());
     platform.keyInjector = std::make_unique<X11KeyInjector>();
     platform.desktop = std::make_unique<XdgDesktop>();
     platform.systemControl = std::make_unique<CommandSystemControl>();

@@ -1,5 +1,7 @@
 #include "platform/linux/QtSystemTrayStatusBar.h"
 
+#include "platform/ColorSchemeMonitor.h"
+
 #include <QGuiApplication>
 #include <QIcon>
 #include <QPalette>
@@ -59,5 +61,9 @@ QColor QtSystemTrayStatusBar::textColor() const
     const QColor fromEnvironment(qEnvironmentVariable("RIZOVO_TRAY_TEXT_COLOR"));
     if (fromEnvironment.isValid())
         return fromEnvironment;
+    if (m_colorScheme) {
+        if (const std::optional<bool> dark = m_colorScheme->prefersDark())
+            return *dark ? QColor(Qt::white) : QColor(Qt::black);
+    }
     return QGuiApplication::palette().color(QPalette::Active, QPalette::WindowText);
 }
