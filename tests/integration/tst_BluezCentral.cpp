@@ -1,0 +1,485 @@
+// BluezCentral against the mock bluetoothd on a private system bus.
+#include "HarnessProcess.h"
+#include "PrivateSystemBus.h"
+#include "platform/linux/BluezAddress.h"
+#include "platform/linux/BluezCentral.h"
+
+#include <QDBusMessage>
+#include <QDBusVariant>
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+
+namespace {
+
+const QUuid kUart("6E400001-B5A3-F393-E0A9-E50E24DCCA9E");
+const QUuid kUartTx("6E400003-B5A3-F393-E0A9-E50E24DCCA9E");
+const QString kAddress = QStringLiteral("C0:FF:EE:00:00:01");
+const QUuid kKeypad = BluezAddress::identifierFor(kAddress);
+
+QVariantMap keypad(QVariantMap options = {})
+{
+    options.insert(QStringLiteral("address"), kAddress);
+    if (!options.contains(QStringLiteral("name")))
+        options.insert(QStringLiteral("name"), QStringLiteral("VER32-Iviziz"));
+    return options;
+}
+
+} // namespace
+
+class TestBluezCentral : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<PrivateSystemBus> m_bus;
+    std::unique_ptr<HarnessProcess> m_bluetoothd;
+    std::unique_ptr<BluezCentral> m_central;
+    QDBusConnection m_control{QString()};
+
+    BluezCentral::Timeouts timeouts() const
+    {
+        BluezCentral::Timeouts t;
+        t.callMs = 1500;
+        t.connectMs = 600;
+        t.minConnectFailureMs = 0;
+        t.rereadMs = 200;
+        return t;
+    }
+
+    void makeCentral(const BluezCentral::Timeouts& t)
+    {
+        m_central = std::make_unique<BluezCentral>(m_bus->connect(), t);
+    }
+
+    bool startBluetoothd(const QStringList& arguments = {})
+    {
+        return m_bluetoothd->start(arguments);
+    }
+
+    /// Scans, connects and waits for the connection.
+    bool connectKeypad()
+    {
+        QSignalSpy connected(m_central.get(), &BluezCentral::peripheralConnected);
+        if (!QTest::qWaitFor([&] { return m_central->state() == BleCentralState::PoweredOn; }, 3000))
+            return false;
+        m_central->connectPeripheral(kKeypad);
+        return connected.wait(3000) || !connected.isEmpty();
+    }
+
+    /// Discovers the UART service and enables notifications of its TX characteristic.
+    BleCharacteristic subscribe()
+    {
+        QSignalSpy services(m_central.get(), &BluezCentral::servicesDiscovered);
+        QSignalSpy characteristics(m_central.get(), &BluezCentral::characteristicsDiscovered);
+        m_central->discoverServices(kKeypad, {kUart});
+        if (!services.wait(2000))
+            return {};
+        const auto found = services.first().at(1).value<QList<BleService>>();
+        if (found.size() != 1)
+            return {};
+        m_central->discoverCharacteristics(kKeypad, found.first(), {kUartTx});
+        if (!characteristics.wait(2000))
+            return {};
+        const auto chars = characteristics.first().at(2).value<QList<BleCharacteristic>>();
+        if (chars.size() != 1)
+            return {};
+        m_central->setNotifyValue(kKeypad, chars.first(), true);
+        if (!QTest::qWaitFor([&] { return m_bluetoothd->control("Calls").arguments().value(0).toStringList().contains(
+                                          QStringLiteral("StartNotify ") + kUartTx.toString(QUuid::WithoutBraces)); },
+                             2000))
+            return {};
+        return chars.first();
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_bus = std::make_unique<PrivateSystemBus>();
+        QVERIFY(m_bus->isRunning());
+        m_control = m_bus->connect();
+        m_bluetoothd = std::make_unique<HarnessProcess>(QStringLiteral("mock_bluetoothd.py"),
+                                                        QStringLiteral("org.bluez"), m_control);
+    }
+
+    void cleanup()
+    {
+        m_central.reset();
+        m_bluetoothd.reset();
+        m_control = QDBusConnection(QString());
+        m_bus.reset();
+    }
+
+    void stateAtStart_data()
+    {
+        QTest::addColumn<bool>("running");
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<BleCentralState>("expected");
+        QTest::newRow("powered adapter") << true << QStringList() << BleCentralState::PoweredOn;
+        QTest::newRow("adapter off") << true << QStringList{"--powered-off"} << BleCentralState::PoweredOff;
+        QTest::newRow("no adapter") << true << QStringList{"--no-adapter"} << BleCentralState::Unsupported;
+        QTest::newRow("no bluetoothd") << false << QStringList() << BleCentralState::Unsupported;
+    }
+    void stateAtStart()
+    {
+        QFETCH(bool, running);
+        QFETCH(QStringList, arguments);
+        QFETCH(BleCentralState, expected);
+        if (running)
+            QVERIFY(startBluetoothd(arguments));
+        makeCentral(timeouts());
+        QCOMPARE(m_central->state(), BleCentralState::Unknown);
+        QTRY_COMPARE_WITH_TIMEOUT(m_central->state(), expected, 3000);
+    }
+
+    void stateFollowsPowerAdaptersAndBluetoothd()
+    {
+        QVERIFY(startBluetoothd({"--no-adapter"}));
+        makeCentral(timeouts());
+        QTRY_COMPARE_WITH_TIMEOUT(m_central->state(), BleCentralState::Unsupported, 3000);
+        QSignalSpy states(m_central.get(), &BluezCentral::stateChanged);
+
+        QVERIFY(m_bluetoothd->check("SetAdapterPresent", {true}));
+        QTRY_COMPARE_WITH_TIMEOUT(m_central->state(), BleCentralState::PoweredOn, 3000);
+        QVERIFY(m_bluetoothd->check("SetPowered", {false}));
+        QTRY_COMPARE_WITH_TIMEOUT(m_central->state(), BleCentralState::PoweredOff, 3000);
+        QVERIFY(m_bluetoothd->check("SetPowered", {true}));
+        QTRY_COMPARE_WITH_TIMEOUT(m_central->state(), BleCentralState::PoweredOn, 3000);
+        QVERIFY(m_bluetoothd->check("SetAdapterPresent", {false}));
+        QTRY_COMPARE_WITH_TIMEOUT(m_central->state(), BleCentralState::Unsupported, 3000);
+        QVERIFY(m_bluetoothd->check("SetAdapterPresent", {true}));
+        QTRY_COMPARE_WITH_TIMEOUT(m_central->state(), BleCentralState::PoweredOn, 3000);
+
+        // bluetoothd leaves the bus and comes back: not powered while gone, read afresh and reported again.
+        m_bluetoothd->kill();
+        QTRY_COMPARE_WITH_TIMEOUT(m_central->state(), BleCentralState::Unsupported, 3000);
+        QVERIFY(startBluetoothd());
+        QTRY_COMPARE_WITH_TIMEOUT(m_central->state(), BleCentralState::PoweredOn, 3000);
+
+        QList<BleCentralState> seen;
+        for (const auto& arguments : std::as_const(states))
+            seen << arguments.first().value<BleCentralState>();
+        const QList<BleCentralState> expected = {BleCentralState::PoweredOn,   BleCentralState::PoweredOff,
+                                                 BleCentralState::PoweredOn,   BleCentralState::Unsupported,
+                                                 BleCentralState::PoweredOn,   BleCentralState::Unsupported,
+                                                 BleCentralState::PoweredOn};
+        QCOMPARE(seen, expected);
+    }
+
+    void scanReportsNames_data()
+    {
+        QTest::addColumn<QVariantMap>("device");
+        QTest::addColumn<QString>("advertisedName");
+        QTest::addColumn<QString>("peripheralName");
+        QTest::newRow("name") << keypad() << "VER32-Iviziz" << "VER32-Iviziz";
+        QTest::newRow("name without UUIDs")
+            << keypad({{"uuids", false}}) << "VER32-Iviziz" << "VER32-Iviziz";
+        QTest::newRow("other name, own alias")
+            << keypad({{"name", "Keys"}, {"alias", "VER32-Iviziz"}}) << "Keys" << "VER32-Iviziz";
+        QTest::newRow("no name, alias from the address")
+            << QVariantMap{{"address", kAddress}} << QString() << QString();
+        QTest::newRow("no name, alias") << QVariantMap{{"address", kAddress}, {"alias", "VER32-Iviziz"}} << QString()
+                                        << "VER32-Iviziz";
+    }
+    void scanReportsNames()
+    {
+        QFETCH(QVariantMap, device);
+        QFETCH(QString, advertisedName);
+        QFETCH(QString, peripheralName);
+        QVERIFY(startBluetoothd());
+        makeCentral(timeouts());
+        QTRY_COMPARE_WITH_TIMEOUT(m_central->state(), BleCentralState::PoweredOn, 3000);
+        QSignalSpy discovered(m_central.get(), &BluezCentral::peripheralDiscovered);
+
+        m_central->scanForPeripherals(kUart);
+        QVERIFY(m_central->isScanning());
+        QTRY_VERIFY_WITH_TIMEOUT(
+            m_bluetoothd->control("Calls").arguments().value(0).toStringList().contains("StartDiscovery"), 3000);
+        QVERIFY(m_bluetoothd->check("AddDevice", {device}));
+        QVERIFY(discovered.wait(3000));
+        QCOMPARE(discovered.first().at(0).toUuid(), kKeypad);
+        QCOMPARE(discovered.first().at(1).toString(), advertisedName);
+        QCOMPARE(discovered.first().at(1).toString().isNull(), advertisedName.isNull());
+        QCOMPARE(discovered.first().at(2).toString(), peripheralName);
+        QCOMPARE(discovered.first().at(2).toString().isNull(), peripheralName.isNull());
+
+        const QStringList calls = m_bluetoothd->control("Calls").arguments().value(0).toStringList();
+        QVERIFY(calls.contains("SetDiscoveryFilter UUIDs=6e400001-b5a3-f393-e0a9-e50e24dcca9e Transport=le"));
+        QVERIFY(calls.indexOf("SetDiscoveryFilter UUIDs=6e400001-b5a3-f393-e0a9-e50e24dcca9e Transport=le") <
+                calls.indexOf("StartDiscovery"));
+
+        // Further advertisements with the same names are not reported again.
+        QVERIFY(m_bluetoothd->check("SetDeviceProperty", {kAddress, "RSSI", QVariant::fromValue(QDBusVariant(
+                                                                                   QVariant::fromValue(short(-70))))}));
+        QTest::qWait(100);
+        QCOMPARE(discovered.size(), 1);
+
+        m_central->stopScan();
+        QVERIFY(!m_central->isScanning());
+        QTRY_VERIFY_WITH_TIMEOUT(
+            m_bluetoothd->control("Calls").arguments().value(0).toStringList().contains("StopDiscovery"), 3000);
+    }
+
+    void scanAndRetrieveKnownDevices()
+    {
+        QVERIFY(startBluetoothd());
+        makeCentral(timeouts());
+        QTRY_COMPARE_WITH_TIMEOUT(m_central->state(), BleCentralState::PoweredOn, 3000);
+        // BlueZ knows the keypad from earlier, but it is not advertising now.
+        QVERIFY(m_bluetoothd->check("AddDevice", {keypad({{"known", true}, {"advertising", false}})}));
+        const QUuid stranger = BluezAddress::identifierFor("C0:FF:EE:00:00:99");
+        QTRY_COMPARE_WITH_TIMEOUT(m_central->retrievePeripherals({stranger, kKeypad, kKeypad}), QList<QUuid>{kKeypad},
+                                  3000);
+        QCOMPARE(m_central->peripheralName(kKeypad), QStringLiteral("VER32-Iviziz"));
+        QVERIFY(m_central->peripheralName(stranger).isNull());
+        QCOMPARE(m_central->peripheralState(kKeypad), BlePeripheralState::Disconnected);
+
+        // A device object that BlueZ has not heard lately is no discovery.
+        QSignalSpy discovered(m_central.get(), &BluezCentral::peripheralDiscovered);
+        m_central->scanForPeripherals(kUart);
+        QTest::qWait(200);
+        QVERIFY(discovered.isEmpty());
+        m_central->stopScan();
+
+        // One it heard is reported as soon as a scan starts.
+        QVERIFY(m_bluetoothd->check("AddDevice", {QVariantMap{{"address", "C0:FF:EE:00:00:02"}, {"name", "Other"}}}));
+        m_central->scanForPeripherals(kUart);
+        QVERIFY(discovered.wait(3000));
+        m_central->stopScan();
+        QTRY_VERIFY(m_bluetoothd->control("Calls").arguments().value(0).toStringList().count("StopDiscovery") == 2);
+        QVERIFY(m_bluetoothd->check("ClearCalls"));
+        m_central->scanForPeripherals(kUart);
+        QVERIFY(discovered.wait(3000));
+        QCOMPARE(discovered.last().at(0).toUuid(), BluezAddress::identifierFor("C0:FF:EE:00:00:02"));
+    }
+
+    void connectSubscribeAndNotify_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("BlueZ's object paths") << QStringList();
+        QTest::newRow("other object paths") << QStringList{"--odd-paths"};
+    }
+    void connectSubscribeAndNotify()
+    {
+        QFETCH(QStringList, arguments);
+        QVERIFY(startBluetoothd(arguments));
+        makeCentral(timeouts());
+        QVERIFY(m_bluetoothd->check("AddDevice", {keypad({{"known", true}})}));
+        QVERIFY(connectKeypad());
+        QCOMPARE(m_central->peripheralState(kKeypad), BlePeripheralState::Connected);
+
+        QSignalSpy services(m_central.get(), &BluezCentral::servicesDiscovered);
+        m_central->discoverServices(kKeypad, {});
+        QVERIFY(services.wait(2000));
+        QCOMPARE(services.first().at(1).value<QList<BleService>>().size(), 2); // battery and UART
+
+        const BleCharacteristic tx = subscribe();
+        QCOMPARE(tx.uuid, kUartTx);
+        QSignalSpy values(m_central.get(), &BluezCentral::valueUpdated);
+        QVERIFY(m_bluetoothd->check("Notify", {kAddress, QByteArray("5")}));
+        QVERIFY(m_bluetoothd->check("Notify", {kAddress, QByteArray("5")}));
+        QVERIFY(m_bluetoothd->check("Notify", {kAddress, QByteArray("12\n")}));
+        QTRY_COMPARE_WITH_TIMEOUT(values.size(), 3, 3000);
+        QCOMPARE(values.at(0).at(0).toUuid(), kKeypad);
+        QCOMPARE(values.at(0).at(1).value<BleCharacteristic>().handle, tx.handle);
+        QCOMPARE(values.at(0).at(2).toByteArray(), QByteArray("5"));
+        QCOMPARE(values.at(1).at(2).toByteArray(), QByteArray("5"));
+        QCOMPARE(values.at(2).at(2).toByteArray(), QByteArray("12\n"));
+        QVERIFY(values.at(2).at(3).toString().isNull());
+
+        // The keypad ends the link.
+        QSignalSpy disconnected(m_central.get(), &BluezCentral::peripheralDisconnected);
+        QVERIFY(m_bluetoothd->check("DropLink", {kAddress}));
+        QVERIFY(disconnected.wait(3000));
+        QCOMPARE(disconnected.first().at(0).toUuid(), kKeypad);
+        QVERIFY(disconnected.first().at(1).toString().isNull());
+        QCOMPARE(m_central->peripheralState(kKeypad), BlePeripheralState::Disconnected);
+    }
+
+    void connectFailures_data()
+    {
+        QTest::addColumn<QVariantMap>("device");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("error reply") << keypad({{"known", true}, {"connect", "fail"}})
+                                     << "org.bluez.Error.Failed: le-connection-abort-by-local";
+        QTest::newRow("never answers") << keypad({{"known", true}, {"connect", "hang"}})
+                                       << QStringLiteral("연결 시간이 초과되었어요");
+        QTest::newRow("unknown to BlueZ") << QVariantMap() << QStringLiteral("블루투스가 이 기기를 알지 못해요");
+    }
+    void connectFailures()
+    {
+        QFETCH(QVariantMap, device);
+        QFETCH(QString, error);
+        QVERIFY(startBluetoothd());
+        makeCentral(timeouts());
+        if (!device.isEmpty())
+            QVERIFY(m_bluetoothd->check("AddDevice", {device}));
+        QTRY_COMPARE_WITH_TIMEOUT(m_central->state(), BleCentralState::PoweredOn, 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(device.isEmpty() || !m_central->retrievePeripherals({kKeypad}).isEmpty(), 3000);
+
+        QSignalSpy failed(m_central.get(), &BluezCentral::peripheralConnectFailed);
+        m_central->connectPeripheral(kKeypad);
+        QCOMPARE(m_central->peripheralState(kKeypad), BlePeripheralState::Connecting);
+        QVERIFY(failed.isEmpty()); // never inside the request
+        QVERIFY(failed.wait(3000));
+        QCOMPARE(failed.first().at(0).toUuid(), kKeypad);
+        QCOMPARE(failed.first().at(1).toString(), error);
+        QCOMPARE(m_central->peripheralState(kKeypad), BlePeripheralState::Disconnected);
+        if (error == QStringLiteral("연결 시간이 초과되었어요")) {
+            // BlueZ is told to stop trying.
+            QTRY_VERIFY_WITH_TIMEOUT(
+                m_bluetoothd->control("Calls").arguments().value(0).toStringList().contains("Disconnect " + kAddress),
+                3000);
+        }
+    }
+
+    void fastFailuresAreReportedAfterTheMinimumDelay()
+    {
+        QVERIFY(startBluetoothd());
+        BluezCentral::Timeouts t = timeouts();
+        t.minConnectFailureMs = 300;
+        makeCentral(t);
+        QVERIFY(m_bluetoothd->check("AddDevice", {keypad({{"known", true}, {"connect", "fail"}})}));
+        QTRY_VERIFY_WITH_TIMEOUT(!m_central->retrievePeripherals({kKeypad}).isEmpty(), 3000);
+        QSignalSpy failed(m_central.get(), &BluezCentral::peripheralConnectFailed);
+        QElapsedTimer elapsed;
+        elapsed.start();
+        m_central->connectPeripheral(kKeypad);
+        QVERIFY(failed.wait(3000));
+        QVERIFY2(elapsed.elapsed() >= 290, qPrintable(QString::number(elapsed.elapsed())));
+    }
+
+    void cancelEndsPendingAndEstablishedLinks()
+    {
+        QVERIFY(startBluetoothd());
+        makeCentral(timeouts());
+        QVERIFY(m_bluetoothd->check("AddDevice", {keypad({{"known", true}})}));
+        QVERIFY(connectKeypad());
+        QSignalSpy disconnected(m_central.get(), &BluezCentral::peripheralDisconnected);
+        m_central->cancelPeripheralConnection(kKeypad);
+        QCOMPARE(m_central->peripheralState(kKeypad), BlePeripheralState::Disconnecting);
+        QVERIFY(disconnected.wait(3000));
+        QVERIFY(disconnected.first().at(1).toString().isNull());
+
+        // A connection still being made.
+        QVERIFY(m_bluetoothd->check("SetConnectMode", {kAddress, "hang"}));
+        QSignalSpy failed(m_central.get(), &BluezCentral::peripheralConnectFailed);
+        m_central->connectPeripheral(kKeypad);
+        m_central->cancelPeripheralConnection(kKeypad);
+        QVERIFY(disconnected.wait(3000));
+        QCOMPARE(disconnected.size(), 2);
+        QTest::qWait(700); // past the connect bound: nothing else is reported
+        QVERIFY(failed.isEmpty());
+        QCOMPARE(disconnected.size(), 2);
+    }
+
+    void signalsFromOthersAreIgnored()
+    {
+        QVERIFY(startBluetoothd());
+        makeCentral(timeouts());
+        QVERIFY(m_bluetoothd->check("AddDevice", {keypad({{"known", true}})}));
+        QVERIFY(connectKeypad());
+        const BleCharacteristic tx = subscribe();
+        QVERIFY(!tx.handle.isEmpty());
+        QSignalSpy values(m_central.get(), &BluezCentral::valueUpdated);
+        QSignalSpy disconnected(m_central.get(), &BluezCentral::peripheralDisconnected);
+        QSignalSpy states(m_central.get(), &BluezCentral::stateChanged);
+
+        // Another client on the bus forges BlueZ's signals.
+        auto forge = [&](const QString& path, const QString& interface, const QVariantMap& changed) {
+            QDBusMessage signal = QDBusMessage::createSignal(path, "org.freedesktop.DBus.Properties",
+                                                             "PropertiesChanged");
+            signal << interface << changed << QStringList();
+            QVERIFY(m_control.send(signal));
+        };
+        forge(tx.handle, "org.bluez.GattCharacteristic1", {{"Value", QByteArray("7")}});
+        forge("/org/bluez/hci0", "org.bluez.Adapter1", {{"Powered", false}});
+        forge("/org/bluez/hci0/dev_C0_FF_EE_00_00_01", "org.bluez.Device1", {{"Connected", false}});
+
+        // A real notification after the forged ones proves they had time to arrive.
+        QVERIFY(m_bluetoothd->check("Notify", {kAddress, QByteArray("8")}));
+        QVERIFY(values.wait(3000));
+        QCOMPARE(values.size(), 1);
+        QCOMPARE(values.first().at(2).toByteArray(), QByteArray("8"));
+        QVERIFY(disconnected.isEmpty());
+        QVERIFY(states.isEmpty());
+        QCOMPARE(m_central->state(), BleCentralState::PoweredOn);
+    }
+
+    void bluetoothdRestartEndsLinks()
+    {
+        QVERIFY(startBluetoothd());
+        makeCentral(timeouts());
+        QVERIFY(m_bluetoothd->check("AddDevice", {keypad({{"known", true}})}));
+        QVERIFY(connectKeypad());
+        QSignalSpy disconnected(m_central.get(), &BluezCentral::peripheralDisconnected);
+        QSignalSpy states(m_central.get(), &BluezCentral::stateChanged);
+        m_bluetoothd->kill();
+        QVERIFY(disconnected.wait(3000));
+        QVERIFY(!disconnected.first().at(1).toString().isEmpty());
+        // Not powered on when the disconnection is reported, so nobody reconnects through a dead service.
+        QCOMPARE(states.size(), 1);
+        QCOMPARE(m_central->peripheralState(kKeypad), BlePeripheralState::Disconnected);
+        QVERIFY(m_central->retrievePeripherals({kKeypad}).isEmpty());
+
+        QVERIFY(startBluetoothd());
+        QVERIFY(m_bluetoothd->check("AddDevice", {keypad({{"known", true}})}));
+        QVERIFY(connectKeypad());
+    }
+
+    void frozenBluetoothdDoesNotStallTheEventLoop()
+    {
+        QVERIFY(startBluetoothd());
+        makeCentral(timeouts());
+        QVERIFY(m_bluetoothd->check("AddDevice", {keypad({{"known", true}})}));
+        QTRY_VERIFY_WITH_TIMEOUT(!m_central->retrievePeripherals({kKeypad}).isEmpty(), 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_central->state(), BleCentralState::PoweredOn, 3000);
+
+        int ticks = 0;
+        QTimer timer;
+        connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+        timer.start(20);
+        QSignalSpy failed(m_central.get(), &BluezCentral::peripheralConnectFailed);
+        m_bluetoothd->freeze();
+        m_central->scanForPeripherals(kUart);
+        m_central->connectPeripheral(kKeypad);
+        m_central->readRssi(kKeypad);
+        QVERIFY(failed.wait(3000));
+        QCOMPARE(failed.first().at(1).toString(), QStringLiteral("연결 시간이 초과되었어요"));
+        QVERIFY2(ticks >= 10, qPrintable(QString::number(ticks)));
+        m_bluetoothd->thaw();
+        QVERIFY(m_bluetoothd->check("SetConnectMode", {kAddress, "ok"}));
+        QVERIFY(connectKeypad());
+    }
+
+    void signalStrength()
+    {
+        QVERIFY(startBluetoothd());
+        makeCentral(timeouts());
+        QSignalSpy rssi(m_central.get(), &BluezCentral::rssiRead);
+        m_central->readRssi(kKeypad);
+        QVERIFY(rssi.wait(2000));
+        QVERIFY(!rssi.last().at(2).toString().isEmpty()); // not connected
+
+        // Known but not heard: BlueZ has no RSSI for it.
+        QVERIFY(m_bluetoothd->check("AddDevice", {keypad({{"known", true}, {"advertising", false}})}));
+        QVERIFY(connectKeypad());
+        m_central->readRssi(kKeypad);
+        QVERIFY(rssi.wait(2000));
+        QVERIFY(!rssi.last().at(2).toString().isEmpty());
+
+        QVERIFY(m_bluetoothd->check("SetDeviceProperty",
+                                    {kAddress, "RSSI", QVariant::fromValue(QDBusVariant(QVariant::fromValue(short(-61))))}));
+        QTest::qWait(50);
+        m_central->readRssi(kKeypad);
+        QVERIFY(rssi.wait(2000));
+        QCOMPARE(rssi.last().at(1).toInt(), -61);
+        QVERIFY(rssi.last().at(2).toString().isNull());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestBluezCentral)
+#include "tst_BluezCentral.moc"
