@@ -402,7 +402,7 @@ class Mock:
 
     def resolve_services(self, peer):
         device = peer.device
-        if device is None or not device.props[DEVICE]["Connected"]:
+        if device is None or not device.props[DEVICE]["Connected"] or peer.gatt:
             return False
         base = device.path
         # The keypad's UART service comes after a battery service whose level also notifies, and its RX

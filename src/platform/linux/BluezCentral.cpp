@@ -214,6 +214,7 @@ void BluezCentral::setState(BleCentralState state)
     if (m_state != BleCentralState::PoweredOn) {
         // A scan does not survive the adapter going away or off.
         m_scanning = false;
+        m_discoveryRequested = false;
         ++m_scanRun;
         m_reported.clear();
     }
@@ -383,6 +384,7 @@ void BluezCentral::startDiscovery()
                  qCWarning(lcBluez) << "SetDiscoveryFilter failed:" << errorText(reply);
              if (!m_scanning || run != m_scanRun)
                  return;
+             m_discoveryRequested = true;
              call(adapter, kAdapter, QStringLiteral("StartDiscovery"), {}, m_timeouts.callMs,
                   [this, run](const QDBusMessage& reply) {
                       if (reply.type() != QDBusMessage::ErrorMessage ||
@@ -403,6 +405,9 @@ void BluezCentral::stopScan()
     m_scanning = false;
     ++m_scanRun;
     m_reported.clear();
+    // A scan stopped before its filter was set never started discovering.
+    if (!std::exchange(m_discoveryRequested, false))
+        return;
     call(m_adapterPath, kAdapter, QStringLiteral("StopDiscovery"), {}, m_timeouts.callMs,
          [](const QDBusMessage& reply) {
              if (reply.type() == QDBusMessage::ErrorMessage)
@@ -483,6 +488,7 @@ void BluezCentral::connectPeripheral(const QUuid& peripheral)
     link.requested.start();
     link.timer = std::make_unique<QTimer>();
     link.timer->setSingleShot(true);
+    link.timer->setTimerType(Qt::PreciseTimer);
     const quint64 attempt = link.attempt;
     connect(link.timer.get(), &QTimer::timeout, this, [this, peripheral, attempt] {
         Link* current = linkFor(peripheral);
@@ -494,11 +500,8 @@ void BluezCentral::connectPeripheral(const QUuid& peripheral)
             Q_EMIT peripheralConnectFailed(peripheral, error);
             return;
         }
-        if (current->phase != Link::Phase::Connecting)
-            return;
-        // BlueZ may still be trying: ask it to stop before reporting the failure.
-        call(current->devicePath, kDevice, QStringLiteral("Disconnect"), {}, m_timeouts.callMs, nullptr);
-        connectFailed(peripheral, kErrorTimedOut);
+        if (current->phase == Link::Phase::Connecting)
+            giveUpConnecting(peripheral);
     });
     const QString devicePath = link.devicePath;
     m_links[peripheral] = std::move(link);
@@ -512,11 +515,16 @@ void BluezCentral::connectPeripheral(const QUuid& peripheral)
         return;
     }
     m_links[peripheral].timer->start(m_timeouts.connectMs);
-    call(devicePath, kDevice, QStringLiteral("Connect"), {}, m_timeouts.connectMs,
+    // The bound is the timer's; the call's own time-out only backs it up.
+    call(devicePath, kDevice, QStringLiteral("Connect"), {}, m_timeouts.connectMs + m_timeouts.callMs,
          [this, peripheral, attempt](const QDBusMessage& reply) {
              Link* current = linkFor(peripheral);
              if (!current || current->attempt != attempt || current->phase != Link::Phase::Connecting)
                  return;
+             if (reply.errorName() == QStringLiteral("org.freedesktop.DBus.Error.NoReply")) {
+                 giveUpConnecting(peripheral);
+                 return;
+             }
              if (reply.type() == QDBusMessage::ErrorMessage &&
                  reply.errorName() != QStringLiteral("org.bluez.Error.AlreadyConnected")) {
                  connectFailed(peripheral, errorText(reply));
@@ -525,6 +533,13 @@ void BluezCentral::connectPeripheral(const QUuid& peripheral)
              current->connectReplied = true;
              checkResolved(peripheral);
          });
+}
+
+void BluezCentral::giveUpConnecting(const QUuid& peripheral)
+{
+    // BlueZ may still be trying: ask it to stop, then report the failure.
+    call(linkFor(peripheral)->devicePath, kDevice, QStringLiteral("Disconnect"), {}, m_timeouts.callMs, nullptr);
+    connectFailed(peripheral, kErrorTimedOut);
 }
 
 void BluezCentral::cancelPeripheralConnection(const QUuid& peripheral)

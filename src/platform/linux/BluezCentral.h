@@ -93,6 +93,7 @@ private:
     void checkResolved(const QUuid& peripheral);
     void connectSucceeded(const QUuid& peripheral);
     void connectFailed(const QUuid& peripheral, const QString& error);
+    void giveUpConnecting(const QUuid& peripheral);
     void linkEnded(const QUuid& peripheral, const QString& error);
     Link* linkFor(const QUuid& peripheral);
     const Link* linkFor(const QUuid& peripheral) const;
@@ -116,6 +117,8 @@ private:
 
     bool m_scanning = false;
     quint64 m_scanRun = 0;
+    /// StartDiscovery went out for the current scan, so stopping it needs StopDiscovery.
+    bool m_discoveryRequested = false;
     QUuid m_scanService;
     QHash<QString, QPair<QString, QString>> m_reported;
 

@@ -2,8 +2,9 @@
 
 #include "core/Clock.h"
 #include "platform/BleCentral.h"
-#include "platform/NullBleCentral.h"
 #include "platform/WakeMonitor.h"
+#include "platform/linux/BluezCentral.h"
+#include "platform/linux/LogindWakeMonitor.h"
 #include "platform/linux/PortalColorSchemeMonitor.h"
 #include "platform/linux/QtSystemTrayStatusBar.h"
 #include "platform/linux/CommandSystemControl.h"
@@ -13,16 +14,19 @@
 #include "platform/linux/XdgDesktop.h"
 #include "platform/virtual/VirtualKeypadCentral.h"
 
+#include <QDBusConnection>
+
 Platform makePlatform(const PlatformOptions& options)
 {
     Platform platform;
     platform.clock = std::make_unique<SystemClock>();
-    // Placeholder until the logind monitor is wired in: it never reports a wake.
-    platform.wakeMonitor = std::make_unique<WakeMonitor>();
+    // BlueZ and logind live on the system bus (DBUS_SYSTEM_BUS_ADDRESS when set).
+    const QDBusConnection systemBus = QDBusConnection::systemBus();
+    platform.wakeMonitor = std::make_unique<LogindWakeMonitor>(systemBus);
     if (options.virtualKeypad)
         platform.bleCentral = std::make_unique<VirtualKeypadCentral>();
     else
-        platform.bleCentral = std::make_unique<NullBleCentral>();
+        platform.bleCentral = std::make_unique<BluezCentral>(systemBus);
     platform.colorScheme = std::make_unique<PortalColorSchemeMonitor>();
     platform.statusBar = std::make_unique<QtSystemTrayStatusBar>(platform.colorScheme.get());
     platform.keyInjector = std::make_unique<X11KeyInjector>();

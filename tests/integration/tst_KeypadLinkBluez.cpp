@@ -1,0 +1,339 @@
+// The keypad link end to end on Linux: BLEManager over BluezCentral and LogindWakeMonitor, against the mock
+// bluetoothd and logind on a private system bus.
+#include "HarnessProcess.h"
+#include "PrivateSystemBus.h"
+#include "TestSettings.h"
+#include "core/Clock.h"
+#include "keypad/BLEManager.h"
+#include "platform/linux/BluezAddress.h"
+#include "platform/linux/BluezCentral.h"
+#include "platform/linux/LogindWakeMonitor.h"
+
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString kAddress = QStringLiteral("C0:FF:EE:00:00:01");
+const QUuid kKeypad = BluezAddress::identifierFor(kAddress);
+const QString kTimedOut = QStringLiteral("연결 시간이 초과되었어요");
+
+QVariantMap keypad(QVariantMap options = {})
+{
+    options.insert(QStringLiteral("address"), kAddress);
+    if (!options.contains(QStringLiteral("name")))
+        options.insert(QStringLiteral("name"), QStringLiteral("VER32-Iviziz"));
+    return options;
+}
+
+} // namespace
+
+class TestKeypadLinkBluez : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<PrivateSystemBus> m_bus;
+    QDBusConnection m_control{QString()};
+    std::unique_ptr<HarnessProcess> m_bluetoothd;
+    std::unique_ptr<HarnessProcess> m_logind;
+    std::unique_ptr<TestSettings> m_settings;
+    std::unique_ptr<UserDefaults> m_defaults;
+    SystemClock m_clock;
+    std::unique_ptr<BluezCentral> m_central;
+    std::unique_ptr<LogindWakeMonitor> m_wake;
+    std::unique_ptr<BLEManager> m_link;
+
+    static constexpr int kConnectBoundMs = 700;
+
+    void startLink()
+    {
+        QDBusConnection bus = m_bus->connect();
+        BluezCentral::Timeouts timeouts;
+        timeouts.callMs = 1500;
+        timeouts.connectMs = kConnectBoundMs;
+        timeouts.minConnectFailureMs = 100;
+        timeouts.rereadMs = 200;
+        m_central = std::make_unique<BluezCentral>(bus, timeouts);
+        m_wake = std::make_unique<LogindWakeMonitor>(bus, 1500);
+        BLEManager::Timing timing;
+        timing.watchdogPeriod = 300ms;
+        timing.wakeDelay = 50ms;
+        timing.rssiPollPeriod = 100ms;
+        m_link = std::make_unique<BLEManager>(*m_central, *m_wake, *m_defaults, m_clock, timing);
+    }
+
+    /// Remembers the keypad as the device registry stores it.
+    void rememberKeypad()
+    {
+        const QByteArray stored = "[{\"id\":\"" + kKeypad.toString(QUuid::WithoutBraces).toUpper().toLatin1() +
+                                  "\",\"originalName\":\"VER32-Iviziz\",\"lastSeen\":700000000}]";
+        m_defaults->setData(QString::fromLatin1(BLEManager::knownDevicesKey), stored);
+    }
+
+    QStringList calls() { return m_bluetoothd->control("Calls").arguments().value(0).toStringList(); }
+
+    bool waitConnected(int timeoutMs = 5000)
+    {
+        return QTest::qWaitFor([&] { return m_link->connectionState() == ConnectionState::Connected; }, timeoutMs);
+    }
+
+    /// Waits until the keypad's notifications are on.
+    bool waitNotifying()
+    {
+        return QTest::qWaitFor([&] { return calls().contains("StartNotify 6e400003-b5a3-f393-e0a9-e50e24dcca9e"); },
+                               5000);
+    }
+
+    bool press(const QByteArray& payload) { return m_bluetoothd->check("Notify", {kAddress, payload}); }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_bus = std::make_unique<PrivateSystemBus>();
+        QVERIFY(m_bus->isRunning());
+        m_control = m_bus->connect();
+        m_bluetoothd = std::make_unique<HarnessProcess>("mock_bluetoothd.py", "org.bluez", m_control);
+        m_logind = std::make_unique<HarnessProcess>("mock_logind.py", "org.freedesktop.login1", m_control);
+        m_settings = std::make_unique<TestSettings>();
+        m_defaults = m_settings->open();
+    }
+
+    void cleanup()
+    {
+        m_link.reset();
+        m_wake.reset();
+        m_central.reset();
+        m_logind.reset();
+        m_bluetoothd.reset();
+        m_control = QDBusConnection(QString());
+        m_bus.reset();
+        m_defaults.reset();
+        m_settings.reset();
+    }
+
+    void acceptsByAdvertisedOrPeripheralName_data()
+    {
+        QTest::addColumn<QVariantMap>("device");
+        QTest::addColumn<QString>("recordedName"); // empty: not accepted
+        QTest::newRow("advertised name") << keypad() << "VER32-Iviziz";
+        QTest::newRow("advertised name, no UUIDs yet") << keypad({{"uuids", false}}) << "VER32-Iviziz";
+        QTest::newRow("other advertised name, peripheral name")
+            << keypad({{"name", "Keys"}, {"alias", "VER32-Iviziz"}}) << "Keys";
+        QTest::newRow("peripheral name only")
+            << QVariantMap{{"address", kAddress}, {"alias", "VER32-Iviziz"}} << "VER32-Iviziz";
+        QTest::newRow("other letter case") << keypad({{"name", "ver32-iviziz"}}) << QString();
+        QTest::newRow("peripheral name in other letter case")
+            << QVariantMap{{"address", kAddress}, {"alias", "VER32-IVIZIZ"}} << QString();
+        QTest::newRow("no name") << QVariantMap{{"address", kAddress}} << QString();
+    }
+    void acceptsByAdvertisedOrPeripheralName()
+    {
+        QFETCH(QVariantMap, device);
+        QFETCH(QString, recordedName);
+        QVERIFY(m_bluetoothd->start());
+        QVERIFY(m_bluetoothd->check("AddDevice", {device}));
+        startLink();
+        if (recordedName.isEmpty()) {
+            QTRY_VERIFY_WITH_TIMEOUT(calls().contains("StartDiscovery"), 3000);
+            QTest::qWait(400); // longer than a watchdog period
+            QVERIFY(!calls().contains("Connect " + kAddress));
+            QCOMPARE(m_link->connectionState(), ConnectionState::Scanning);
+            QVERIFY(m_link->knownDevices().isEmpty());
+            return;
+        }
+        QVERIFY(waitConnected());
+        QCOMPARE(m_link->connectedDeviceID(), kKeypad);
+        QCOMPARE(m_link->knownDevices().size(), 1);
+        QCOMPARE(m_link->knownDevices().first().id, kKeypad);
+        QCOMPARE(m_link->knownDevices().first().originalName, recordedName);
+    }
+
+    void keyPresses()
+    {
+        QVERIFY(m_bluetoothd->start());
+        QVERIFY(m_bluetoothd->check("AddDevice", {keypad()}));
+        startLink();
+        QVERIFY(waitConnected());
+        QVERIFY(waitNotifying());
+        QSignalSpy events(m_link.get(), &BLEManager::lastKeyEventChanged);
+
+        // Valid payloads among invalid ones; two equal ones are two presses.
+        const QList<QByteArray> payloads = {"5", "5", " 12\n", "x", "", "0x05", QByteArray(1, '\x05'), "-1", "1.5"};
+        for (const QByteArray& payload : payloads)
+            QVERIFY(press(payload));
+        QVERIFY(press("+3"));
+        QTRY_COMPARE_WITH_TIMEOUT(m_link->totalPresses(), 5, 3000);
+        QCOMPARE(m_link->lastKeyEvent()->rawNumber, 3);
+        QCOMPARE(events.size(), 5);
+        QTest::qWait(50);
+        QCOMPARE(m_link->totalPresses(), 5);
+    }
+
+    void droppedLinkReconnects()
+    {
+        QVERIFY(m_bluetoothd->start());
+        QVERIFY(m_bluetoothd->check("AddDevice", {keypad()}));
+        startLink();
+        QVERIFY(waitConnected());
+        QVERIFY(m_link->lastDisconnect().isNull());
+
+        QVERIFY(m_bluetoothd->check("DropLink", {kAddress}));
+        QTRY_VERIFY_WITH_TIMEOUT(!m_link->lastDisconnect().isNull(), 3000);
+        QVERIFY2(m_link->lastDisconnect().endsWith(QStringLiteral(" · 기기가 연결을 끊었어요")),
+                 qPrintable(m_link->lastDisconnect()));
+        QVERIFY(waitConnected());
+        QVERIFY(waitNotifying());
+        QVERIFY(press("9"));
+        QTRY_COMPARE_WITH_TIMEOUT(m_link->totalPresses(), 1, 3000);
+    }
+
+    void withoutAutoReconnectWaitsForTheUser()
+    {
+        m_defaults->setBool(QString::fromLatin1(BLEManager::autoReconnectKey), false);
+        QVERIFY(m_bluetoothd->start());
+        QVERIFY(m_bluetoothd->check("AddDevice", {keypad()}));
+        startLink();
+        QTest::qWait(500);
+        QCOMPARE(m_link->connectionState(), ConnectionState::Disconnected);
+        QVERIFY(!calls().contains("StartDiscovery"));
+
+        m_link->reconnect();
+        QVERIFY(waitConnected());
+        QVERIFY(m_bluetoothd->check("DropLink", {kAddress}));
+        QTRY_COMPARE_WITH_TIMEOUT(m_link->connectionState(), ConnectionState::Disconnected, 3000);
+        QTest::qWait(500);
+        QCOMPARE(m_link->connectionState(), ConnectionState::Disconnected);
+        m_link->reconnect();
+        QVERIFY(waitConnected());
+    }
+
+    void userDisconnectOutlastsWatchdogAndWake()
+    {
+        QVERIFY(m_logind->start());
+        QVERIFY(m_bluetoothd->start());
+        QVERIFY(m_bluetoothd->check("AddDevice", {keypad()}));
+        startLink();
+        QVERIFY(waitConnected());
+
+        m_link->disconnectKeypad();
+        QTRY_COMPARE_WITH_TIMEOUT(m_link->connectionState(), ConnectionState::Disconnected, 3000);
+        QVERIFY(!m_link->lastDisconnect().isNull());
+        QVERIFY(m_bluetoothd->check("ClearCalls"));
+        QSignalSpy woke(m_wake.get(), &WakeMonitor::didWake);
+        QVERIFY(m_logind->check("EmitPrepareForSleep", {true}));
+        QVERIFY(m_logind->check("EmitPrepareForSleep", {false}));
+        QVERIFY(woke.wait(3000));
+        QTest::qWait(700); // two watchdog periods and the wake delay
+        QCOMPARE(m_link->connectionState(), ConnectionState::Disconnected);
+        QVERIFY(!calls().contains("Connect " + kAddress));
+        QVERIFY(!calls().contains("StartDiscovery"));
+
+        m_link->reconnect();
+        QVERIFY(waitConnected());
+    }
+
+    void adapterPowerCycle()
+    {
+        QVERIFY(m_bluetoothd->start());
+        QVERIFY(m_bluetoothd->check("AddDevice", {keypad()}));
+        startLink();
+        QVERIFY(waitConnected());
+        QVERIFY(m_bluetoothd->check("SetPowered", {false}));
+        QTRY_COMPARE_WITH_TIMEOUT(m_link->connectionState(), ConnectionState::Disconnected, 3000);
+        QTest::qWait(400);
+        QCOMPARE(m_link->connectionState(), ConnectionState::Disconnected);
+        QVERIFY(m_bluetoothd->check("SetPowered", {true}));
+        QVERIFY(waitConnected());
+        QVERIFY(waitNotifying());
+    }
+
+    void bluetoothdRestart()
+    {
+        QVERIFY(m_bluetoothd->start());
+        QVERIFY(m_bluetoothd->check("AddDevice", {keypad()}));
+        startLink();
+        QVERIFY(waitConnected());
+        m_bluetoothd->kill();
+        QTRY_COMPARE_WITH_TIMEOUT(m_link->connectionState(), ConnectionState::Disconnected, 3000);
+        QVERIFY(!m_link->lastDisconnect().isNull());
+
+        QVERIFY(m_bluetoothd->start());
+        QVERIFY(m_bluetoothd->check("AddDevice", {keypad()}));
+        QVERIFY(waitConnected());
+        QVERIFY(waitNotifying());
+        QVERIFY(press("4"));
+        QTRY_COMPARE_WITH_TIMEOUT(m_link->totalPresses(), 1, 3000);
+    }
+
+    void rememberedKeypadIsConnectedDirectly()
+    {
+        rememberKeypad();
+        QVERIFY(m_bluetoothd->start());
+        // BlueZ knows it from before; it does not advertise, so no scan can find it.
+        QVERIFY(m_bluetoothd->check("AddDevice", {keypad({{"known", true}, {"advertising", false}})}));
+        startLink();
+        QVERIFY(waitConnected());
+        QCOMPARE(m_link->knownDevices().size(), 1);
+        QVERIFY(m_link->knownDevices().first().lastSeen.secsTo(QDateTime::currentDateTimeUtc()) < 60);
+    }
+
+    void rememberedKeypadUnknownToBluezIsFoundByTheScan()
+    {
+        rememberKeypad();
+        QVERIFY(m_bluetoothd->start());
+        startLink();
+        QTRY_VERIFY_WITH_TIMEOUT(calls().contains("StartDiscovery"), 3000);
+        QVERIFY(!calls().contains("Connect " + kAddress));
+        QVERIFY(m_bluetoothd->check("AddDevice", {keypad()}));
+        QVERIFY(waitConnected());
+        QCOMPARE(m_link->knownDevices().size(), 1);
+    }
+
+    void hangingConnectFailsAndIsRetried()
+    {
+        QVERIFY(m_bluetoothd->start());
+        QVERIFY(m_bluetoothd->check("AddDevice", {keypad({{"connect", "hang"}})}));
+        startLink();
+        QTRY_VERIFY_WITH_TIMEOUT(calls().contains("Connect " + kAddress), 3000);
+        // After the bound the attempt is given up (and BlueZ told so), then the failed-connection handling
+        // starts over by itself.
+        QTRY_VERIFY_WITH_TIMEOUT(calls().contains("Disconnect " + kAddress), kConnectBoundMs + 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(calls().count("Connect " + kAddress) >= 2, 3000);
+        QVERIFY(m_link->lastDisconnect().isNull());
+        QVERIFY(m_bluetoothd->check("SetConnectMode", {kAddress, "ok"}));
+        QVERIFY(waitConnected(kConnectBoundMs + 5000));
+    }
+
+    void frozenBluetoothdDoesNotStallTheEventLoop()
+    {
+        QVERIFY(m_bluetoothd->start());
+        startLink();
+        QTRY_COMPARE_WITH_TIMEOUT(m_link->connectionState(), ConnectionState::Scanning, 3000);
+
+        int ticks = 0;
+        QTimer timer;
+        connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+        timer.start(20);
+        m_bluetoothd->freeze();
+        // Calls go out to the frozen bluetoothd from the user and the watchdog.
+        m_link->reconnect();
+        QTest::qWait(1000);
+        m_link->disconnectKeypad();
+        m_link->reconnect();
+        QTest::qWait(500);
+        QVERIFY2(ticks >= 40, qPrintable(QString::number(ticks)));
+        m_bluetoothd->thaw();
+
+        QVERIFY(m_bluetoothd->check("AddDevice", {keypad()}));
+        QVERIFY(waitConnected(8000));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestKeypadLinkBluez)
+#include "tst_KeypadLinkBluez.moc"
