@@ -9,6 +9,7 @@ Prints "ready" on standard output once the name is owned. Run by /usr/bin/python
 
 import argparse
 import sys
+import time
 
 import dbus
 import dbus.mainloop.glib
@@ -309,6 +310,13 @@ class Control(dbus.service.Object):
     @dbus.service.method(CONTROL, in_signature="say", out_signature="b")
     def Notify(self, address, value):
         return self.mock.notify(self.mock.peer(address), [value])
+
+    @dbus.service.method(CONTROL, in_signature="say", out_signature="d")
+    def NotifyTimed(self, address, value):
+        """Like Notify; returns CLOCK_MONOTONIC in seconds just before the signal went out (negative if not
+        notifying), so that a client on this machine can measure the delivery."""
+        started = time.monotonic()
+        return started if self.mock.notify(self.mock.peer(address), [value]) else -1.0
 
     @dbus.service.method(CONTROL, in_signature="saay", out_signature="b")
     def NotifyMany(self, address, values):

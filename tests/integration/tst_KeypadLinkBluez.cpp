@@ -154,6 +154,29 @@ private Q_SLOTS:
         QCOMPARE(m_link->knownDevices().first().originalName, recordedName);
     }
 
+    void connectsOnceBluetoothAppears_data()
+    {
+        QTest::addColumn<bool>("bluetoothdAtStart");
+        QTest::newRow("no bluetoothd") << false;
+        QTest::newRow("no adapter") << true;
+    }
+    void connectsOnceBluetoothAppears()
+    {
+        QFETCH(bool, bluetoothdAtStart);
+        if (bluetoothdAtStart)
+            QVERIFY(m_bluetoothd->start({"--no-adapter"}));
+        startLink();
+        QTRY_COMPARE_WITH_TIMEOUT(m_central->state(), BleCentralState::Unsupported, 3000);
+        QTest::qWait(400); // a watchdog period
+        QCOMPARE(m_link->connectionState(), ConnectionState::Disconnected);
+        if (bluetoothdAtStart)
+            QVERIFY(m_bluetoothd->check("SetAdapterPresent", {true}));
+        else
+            QVERIFY(m_bluetoothd->start());
+        QVERIFY(m_bluetoothd->check("AddDevice", {keypad()}));
+        QVERIFY(waitConnected());
+    }
+
     void keyPresses()
     {
         QVERIFY(m_bluetoothd->start());
