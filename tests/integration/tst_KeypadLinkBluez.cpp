@@ -9,7 +9,10 @@
 #include "platform/linux/BluezCentral.h"
 #include "platform/linux/LogindWakeMonitor.h"
 
+#include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -331,6 +334,52 @@ private Q_SLOTS:
         QVERIFY(m_link->lastDisconnect().isNull());
         QVERIFY(m_bluetoothd->check("SetConnectMode", {kAddress, "ok"}));
         QVERIFY(waitConnected(kConnectBoundMs + 5000));
+    }
+
+    void applicationFindsAndFollowsTheKeypad()
+    {
+        // The real program with its default backends, on the private bus as its system bus.
+        QVERIFY(m_bluetoothd->start());
+        QVERIFY(m_bluetoothd->check("AddDevice", {keypad()}));
+        QTemporaryDir home;
+        QProcess app;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("DBUS_SYSTEM_BUS_ADDRESS", m_bus->address());
+        environment.insert("HOME", home.path());
+        environment.insert("XDG_CONFIG_HOME", home.filePath("config"));
+        environment.insert("XDG_DATA_HOME", home.filePath("data"));
+        environment.insert("XDG_RUNTIME_DIR", home.path());
+        app.setProcessEnvironment(environment);
+        app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        app.start(qEnvironmentVariable("RIZOVO_BINARY"), QStringList());
+        QVERIFY(app.waitForStarted(5000));
+        const auto cleanup = qScopeGuard([&] {
+            app.terminate();
+            if (!app.waitForFinished(5000))
+                app.kill();
+            app.waitForFinished(5000);
+        });
+        QByteArray output;
+        // Once the program has asked for notifications, one press must come out as one line.
+        const auto pressAndRead = [&](const QByteArray& number) {
+            if (!QTest::qWaitFor([&] { return calls().contains("StartNotify 6e400003-b5a3-f393-e0a9-e50e24dcca9e"); },
+                                 20000) ||
+                !press(number))
+                return false;
+            return QTest::qWaitFor(
+                [&] {
+                    output += app.readAllStandardOutput();
+                    return output.contains("Key pressed: " + number + "\n");
+                },
+                5000);
+        };
+        QVERIFY(pressAndRead("5"));
+
+        // The keypad goes away and comes back: the program reconnects by itself.
+        QVERIFY(m_bluetoothd->check("ClearCalls"));
+        QVERIFY(m_bluetoothd->check("DropLink", {kAddress}));
+        QVERIFY(pressAndRead("6"));
+        QCOMPARE(output.count("Key pressed: 6\n"), 1);
     }
 
     void frozenBluetoothdDoesNotStallTheEventLoop()
