@@ -1,8 +1,10 @@
 #include "HarnessProcess.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QTest>
 
+#include <algorithm>
 #include <csignal>
 
 HarnessProcess::HarnessProcess(const QString& script, const QString& busName, const QDBusConnection& control)
@@ -23,8 +25,10 @@ bool HarnessProcess::start(const QStringList& arguments)
     m_process.start(QStringLiteral("/usr/bin/python3"), QStringList{path} + arguments);
     if (!m_process.waitForStarted(5000))
         return false;
+    // Generous: a loaded machine may take many seconds to start Python.
+    QDeadlineTimer deadline(30000);
     QByteArray output;
-    while (!output.contains("ready\n") && m_process.waitForReadyRead(10000))
+    while (!output.contains("ready\n") && m_process.waitForReadyRead(int(std::max<qint64>(1, deadline.remainingTime()))))
         output += m_process.readAllStandardOutput();
     return output.contains("ready\n");
 }
