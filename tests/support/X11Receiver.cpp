@@ -88,5 +88,7 @@ QJsonObject X11Receiver::waitForEvents(qsizetype count, int msecs)
 void X11Receiver::clear()
 {
     m_process.write("clear\n");
-    m_process.waitForBytesWritten(3000);
+    // The receiver handles its commands in order: once the dump answers, the clear has happened and no key
+    // typed from now on can be wiped by it.
+    dump();
 }

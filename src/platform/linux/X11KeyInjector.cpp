@@ -322,8 +322,10 @@ X11KeyInjector::Step X11KeyInjector::runKey(const Job& job)
     return Step::Continue;
 }
 
-void X11KeyInjector::startWait()
+void X11KeyInjector::startWait(bool again)
 {
+    if (!again)
+        m_waitSince.start();
     int msecs = 0;
     {
         Window focus = 0;
@@ -410,10 +412,16 @@ void X11KeyInjector::waitTimedOut()
     if (m_wait == Wait::Nothing)
         return;
     readEvents();
+    if (m_wait == Wait::Nothing)
+        return;
+    // A busy receiver (a loaded machine) answers late: ask again rather than change keys it has not read.
+    if (m_wait == Wait::Ping && m_waitSince.elapsed() < m_pingPatienceMsecs) {
+        startWait(true);
+        return;
+    }
     if (m_wait == Wait::Ping)
-        qDebug("The focused window did not answer within %d ms", m_pingTimeoutMsecs);
-    if (m_wait != Wait::Nothing)
-        endWait();
+        qDebug("The focused window did not answer within %d ms", m_pingPatienceMsecs);
+    endWait();
 }
 
 void X11KeyInjector::readEvents()

@@ -46,9 +46,11 @@ public:
     bool isBusy() const override;
     bool drain(int msecs) override;
 
-    /// Longest wait for the focused window's answer after a batch of remapped keys (default 1 s: a receiver
-    /// that has not typed yet may first load its input tables).
+    /// How long one ping waits for the focused window's answer (default 250 ms). An unanswered ping is sent
+    /// again until the patience runs out (default 5 s: a busy receiver, or one that first loads its input
+    /// tables, answers late), then typing goes on.
     void setPingTimeout(int msecs) { m_pingTimeoutMsecs = msecs; }
+    void setPingPatience(int msecs) { m_pingPatienceMsecs = msecs; }
     /// Wait after a batch when the focused window does not answer pings (default 30 ms).
     void setFixedWait(int msecs) { m_fixedWaitMsecs = msecs; }
     /// Number of spare keycodes found (0 before the display is open).
@@ -81,7 +83,7 @@ private:
     Step startTyping();
     void tap(const TypingTap& tap);
     enum class Wait { Nothing, Ping, Fixed };
-    void startWait();
+    void startWait(bool again = false);
     void endWait();
     void waitTimedOut();
     unsigned long pingTarget(unsigned long focus);
@@ -131,7 +133,9 @@ private:
     bool m_paused = false;
     long m_pingToken = 0;
     QTimer m_waitTimer;
-    int m_pingTimeoutMsecs = 1000;
+    int m_pingTimeoutMsecs = 250;
+    int m_pingPatienceMsecs = 5000;
+    QElapsedTimer m_waitSince;
     int m_fixedWaitMsecs = 30;
 
     unsigned long m_atomProtocols = 0, m_atomPing = 0, m_atomSpares = 0;
