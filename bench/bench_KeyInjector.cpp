@@ -175,7 +175,7 @@ void BM_PostKeystroke(benchmark::State& state)
     }
     injector.drain(5000);
 }
-BENCHMARK(BM_PostKeystroke)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PostKeystroke)->Unit(benchmark::kMicrosecond)->Iterations(2048);
 
 } // namespace
 
