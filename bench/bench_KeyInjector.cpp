@@ -35,10 +35,17 @@ struct Environment
     QString error;
 };
 
+std::unique_ptr<Environment>& environmentSlot()
+{
+    static std::unique_ptr<Environment> slot;
+    return slot;
+}
+
 Environment& environment()
 {
     static Environment* env = [] {
-        auto* e = new Environment;
+        environmentSlot() = std::make_unique<Environment>();
+        Environment* e = environmentSlot().get();
         if (!e->xvfb.start())
             e->error = e->xvfb.error();
         else if (!e->receiver.start(e->xvfb.display()))
@@ -186,5 +193,6 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    environmentSlot().reset(); // stops the receiver and Xvfb while Qt is still up
     return 0;
 }
