@@ -154,7 +154,7 @@ void UsageFetchTask::onReplyFinished()
     if (!reply || m_cancelled)
         return;
     m_timer->stop();
-    if (!m_oversized) {
+    if (!m_oversized && reply->isOpen()) {
         m_body += reply->readAll();
         if (m_body.size() > maxUsageBodySize) {
             m_oversized = true;

@@ -80,9 +80,14 @@ void UsageViewModel::load(bool allowInteraction)
     UsageFetchTask* raw = task.get();
     connect(raw, &UsageFetchTask::finished, this, [this, raw] { applyOutcome(raw); });
     // The old task may be inside its own signal; let it unwind before it goes.
+    const bool wasFetching = m_task != nullptr;
     if (m_task)
         m_task.release()->deleteLater();
     m_task = std::move(task);
+    if (!wasFetching) {
+        Q_EMIT fetchingChanged();
+        Q_EMIT changed();
+    }
 }
 
 void UsageViewModel::applyOutcome(UsageFetchTask* task)
@@ -91,7 +96,13 @@ void UsageViewModel::applyOutcome(UsageFetchTask* task)
         return;
     const UsageResult<QList<UsageBucket>> result = *task->result();
     m_task.release()->deleteLater();
+    applyResult(result);
+    Q_EMIT fetchingChanged();
+    Q_EMIT changed();
+}
 
+void UsageViewModel::applyResult(const UsageResult<QList<UsageBucket>>& result)
+{
     if (result.ok()) {
         m_updatedAt = m_clock.now();
         Q_EMIT updatedAtChanged();

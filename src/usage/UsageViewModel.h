@@ -2,6 +2,7 @@
 
 #include "menubar/MenuBarSettings.h"
 #include "usage/UsageBucket.h"
+#include "usage/UsageError.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -36,6 +37,8 @@ class UsageViewModel : public QObject
     Q_PROPERTY(bool needsKeychainApproval READ needsKeychainApproval NOTIFY needsKeychainApprovalChanged)
     Q_PROPERTY(QDateTime lastAttemptAt READ lastAttemptAt NOTIFY lastAttemptAtChanged)
     Q_PROPERTY(QString failureText READ failureText NOTIFY changed)
+    /// True while a fetch runs (also when old buckets stay on screen during a refresh).
+    Q_PROPERTY(bool fetching READ isFetching NOTIFY fetchingChanged)
 
 public:
     enum class LoadState { loaded, failed, idle, loading };
@@ -66,6 +69,7 @@ public:
     bool needsKeychainApproval() const { return m_needsKeychainApproval; }
     /// When the last fetch started; invalid before the first.
     QDateTime lastAttemptAt() const { return m_lastAttemptAt; }
+    bool isFetching() const { return m_task != nullptr; }
     /// True when the last attempt is younger than `freshnessInterval` (opening views then sends nothing).
     Q_INVOKABLE bool lastAttemptIsFresh() const;
 
@@ -87,11 +91,13 @@ Q_SIGNALS:
     void lastErrorChanged();
     void needsKeychainApprovalChanged();
     void lastAttemptAtChanged();
+    void fetchingChanged();
     /// After any published field changed.
     void changed();
 
 private:
     void applyOutcome(UsageFetchTask* task);
+    void applyResult(const UsageResult<QList<UsageBucket>>& result);
     bool hasLoadedData() const { return m_state == LoadState::loaded && !m_buckets.isEmpty(); }
     void setState(LoadState state, QList<UsageBucket> buckets = {}, QString message = {},
                   Failure reason = Failure::general);

@@ -1,0 +1,324 @@
+#include "FakeClock.h"
+#include "FakeKeychain.h"
+#include "TestSettings.h"
+#include "UsageTestServer.h"
+#include "usage/ClaudeCredentialStore.h"
+#include "usage/UsageClient.h"
+#include "usage/UsageViewModel.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString service = QStringLiteral("Claude Code-credentials");
+const QByteArray twoWindows = R"({"five_hour":{"utilization":42.5,"resets_at":"2026-01-01T15:00:00.5Z"},)"
+                              R"("seven_day":{"utilization":7,"resets_at":null}})";
+
+using Answer = UsageTestServer::Answer;
+
+Answer answer(int status, QByteArray body = {}, QList<QPair<QString, QString>> headers = {})
+{
+    Answer a;
+    a.status = status;
+    a.body = std::move(body);
+    a.headers = std::move(headers);
+    return a;
+}
+
+// One usage model over a fake keychain, a fake clock and the real client.
+struct Fixture
+{
+    explicit Fixture(UsageClientOptions options)
+        : client(store, clock, std::move(options)), defaults(settings.open()), model(client, clock, *defaults)
+    {
+    }
+    void setToken(const QString& token, std::optional<double> expiresAtMs = std::nullopt)
+    {
+        keychain.setApiAnswer(service, KeychainReadResult::found(credentialSecret(token, expiresAtMs)));
+    }
+    /// Loads and waits until the fetch ends.
+    bool load(int timeoutMs = 10000)
+    {
+        model.load(false);
+        return QTest::qWaitFor([&] { return !model.isFetching(); }, timeoutMs);
+    }
+
+    FakeClock clock;
+    FakeKeychain keychain;
+    ClaudeCredentialStore store{keychain, clock};
+    UsageClient client;
+    TestSettings settings;
+    std::unique_ptr<UserDefaults> defaults;
+    UsageViewModel model;
+};
+
+QString bearer(const QJsonObject& request)
+{
+    return request.value(QStringLiteral("headers")).toObject().value(QStringLiteral("authorization")).toString();
+}
+
+} // namespace
+
+class TestUsageClient : public QObject
+{
+    Q_OBJECT
+
+    UsageTestServer m_server;
+
+    UsageClientOptions trusted(std::chrono::milliseconds timeout = 10s) const
+    {
+        UsageClientOptions options;
+        options.baseUrl = const_cast<UsageTestServer&>(m_server).baseUrl();
+        options.extraCaFile = m_server.caFile();
+        options.timeout = timeout;
+        return options;
+    }
+
+private Q_SLOTS:
+    void initTestCase() { QVERIFY2(m_server.start(), qPrintable(m_server.error())); }
+    void init() { QVERIFY(m_server.reset()); }
+
+    void loadsBuckets()
+    {
+        Fixture f(trusted());
+        f.setToken(QStringLiteral("tok-1"));
+        QVERIFY(m_server.enqueue(answer(200, twoWindows)));
+        QSignalSpy states(&f.model, &UsageViewModel::stateChanged);
+        QVERIFY(f.load());
+        QCOMPARE(f.model.state(), UsageViewModel::LoadState::loaded);
+        QCOMPARE(states.count(), 2); // loading, loaded
+        QCOMPARE(f.model.buckets().size(), 2);
+        QCOMPARE(f.model.buckets().at(0).key, QStringLiteral("five_hour"));
+        QCOMPARE(f.model.buckets().at(0).utilization, 42.5);
+        QCOMPARE(f.model.buckets().at(0).resetsAt, QDateTime(QDate(2026, 1, 1), QTime(15, 0, 0, 500), Qt::UTC));
+        QVERIFY(!f.model.buckets().at(1).resetsAt.isValid());
+        QCOMPARE(f.model.updatedAt(), f.clock.now());
+        QVERIFY(f.model.lastError().isNull());
+        QCOMPARE(f.model.utilization(MenuBarUsageBucket::sevenDay), std::optional(7.0));
+
+        const auto requests = m_server.requests();
+        QCOMPARE(requests.size(), 1);
+        const QJsonObject request = requests.first();
+        const QJsonObject headers = request.value(QStringLiteral("headers")).toObject();
+        QCOMPARE(request.value(QStringLiteral("method")).toString(), QStringLiteral("GET"));
+        QCOMPARE(request.value(QStringLiteral("path")).toString(), QStringLiteral("/api/oauth/usage"));
+        QCOMPARE(bearer(request), QStringLiteral("Bearer tok-1"));
+        QCOMPARE(headers.value(QStringLiteral("anthropic-beta")).toString(), QStringLiteral("oauth-2025-04-20"));
+        QCOMPARE(headers.value(QStringLiteral("content-type")).toString(), QStringLiteral("application/json"));
+        QVERIFY(headers.value(QStringLiteral("user-agent")).toString().startsWith(QStringLiteral("Rizovo/")));
+    }
+
+    void answersBecomeFailures_data()
+    {
+        QTest::addColumn<Answer>("reply");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<UsageViewModel::Failure>("reason");
+
+        using F = UsageViewModel::Failure;
+        const QString later = QStringLiteral("요청이 제한됐어요. 잠시 후 다시 시도해 주세요.");
+        QTest::newRow("429 with 30 s") << answer(429, {}, {{"Retry-After", "30"}})
+                                       << QStringLiteral("요청이 제한됐어요. 약 1분 후에 다시 시도해 주세요.") << F::general;
+        QTest::newRow("429 with 150 s") << answer(429, {}, {{"Retry-After", "150"}})
+                                        << QStringLiteral("요청이 제한됐어요. 약 2분 후에 다시 시도해 주세요.") << F::general;
+        QTest::newRow("429 with an HTTP date")
+            << answer(429, {}, {{"Retry-After", "Wed, 21 Oct 2026 07:28:00 GMT"}}) << later << F::general;
+        QTest::newRow("429 without header") << answer(429) << later << F::general;
+        QTest::newRow("503") << answer(503, "down") << QStringLiteral("API 오류가 발생했어요. (HTTP 503)") << F::general;
+        QTest::newRow("204") << answer(204) << QStringLiteral("API 오류가 발생했어요. (HTTP 204)") << F::general;
+        QTest::newRow("401 with a token just read")
+            << answer(401) << UsageError::tokenExpired().localizedDescription() << F::tokenExpired;
+        QTest::newRow("200 not JSON") << answer(200, "<html>") << RuraError::unreadableUsage().message << F::general;
+        QTest::newRow("200 without windows") << answer(200, R"({"extra":1})") << RuraError::noBuckets().message
+                                             << F::general;
+        Answer huge = answer(200);
+        huge.bodySize = 2 * 1024 * 1024;
+        QTest::newRow("200 over 1 MiB") << huge << RuraError::unreadableUsage().message << F::general;
+    }
+
+    void answersBecomeFailures()
+    {
+        QFETCH(Answer, reply);
+        QFETCH(QString, message);
+        QFETCH(UsageViewModel::Failure, reason);
+        Fixture f(trusted());
+        f.setToken(QStringLiteral("tok-1"));
+        QVERIFY(m_server.enqueue(reply));
+        QVERIFY(f.load());
+        QCOMPARE(f.model.state(), UsageViewModel::LoadState::failed);
+        QCOMPARE(f.model.failedMessage(), message);
+        QCOMPARE(f.model.failedReason(), reason);
+        QCOMPARE(f.model.lastError(), message);
+        QCOMPARE(f.model.failureText(), message);
+        QCOMPARE(f.model.utilization(MenuBarUsageBucket::highest), std::nullopt);
+        QCOMPARE(m_server.requests().size(), 1); // a 401 on a fresh token is not retried
+    }
+
+    void staleCachedTokenIsReadAgainOnce()
+    {
+        Fixture f(trusted());
+        f.setToken(QStringLiteral("tok-old"));
+        QVERIFY(m_server.enqueue(answer(200, twoWindows)));
+        QVERIFY(f.load());
+        QCOMPARE(f.model.state(), UsageViewModel::LoadState::loaded);
+
+        // Claude Code refreshed its login meanwhile; the cache still holds the old token.
+        f.setToken(QStringLiteral("tok-new"));
+        f.keychain.clearRecords();
+        QVERIFY(m_server.enqueue(answer(401)));
+        QVERIFY(m_server.enqueue(answer(200, R"({"five_hour":{"utilization":90}})")));
+        QVERIFY(f.load());
+        QCOMPARE(f.keychain.reads().size(), 2); // one fresh read: the tool path, then the API path
+        QStringList tokens;
+        for (const QJsonObject& request : m_server.requests())
+            tokens << bearer(request);
+        QCOMPARE(tokens, (QStringList{"Bearer tok-old", "Bearer tok-old", "Bearer tok-new"}));
+        QCOMPARE(f.model.utilization(MenuBarUsageBucket::fiveHour), std::optional(90.0));
+        QVERIFY(f.model.lastError().isNull());
+    }
+
+    void secondUnauthorizedKeepsOldDataAndSetsLastError()
+    {
+        Fixture f(trusted());
+        f.setToken(QStringLiteral("tok-old"));
+        QVERIFY(m_server.enqueue(answer(200, twoWindows)));
+        QVERIFY(f.load());
+        QVERIFY(m_server.enqueue(answer(401)));
+        QVERIFY(m_server.enqueue(answer(401)));
+        QVERIFY(f.load());
+        QCOMPARE(m_server.requests().size(), 3);
+        QCOMPARE(f.model.state(), UsageViewModel::LoadState::loaded);
+        QCOMPARE(f.model.buckets().size(), 2);
+        QCOMPARE(f.model.lastError(), UsageError::tokenExpired().localizedDescription());
+        QCOMPARE(f.model.failureText(), UsageError::tokenExpired().localizedDescription());
+
+        // The next success clears the error.
+        QVERIFY(m_server.enqueue(answer(200, twoWindows)));
+        QVERIFY(f.load());
+        QVERIFY(f.model.lastError().isNull());
+    }
+
+    void expiredTokenSendsNothing()
+    {
+        Fixture f(trusted());
+        f.setToken(QStringLiteral("tok-1"), double(f.clock.now().toMSecsSinceEpoch() - 1));
+        QVERIFY(f.load());
+        QCOMPARE(f.model.failedReason(), UsageViewModel::Failure::tokenExpired);
+        QCOMPARE(f.model.failedMessage(), UsageError::tokenExpired().localizedDescription());
+        QTest::qWait(50);
+        QCOMPARE(m_server.requests().size(), 0);
+    }
+
+    void keychainApprovalIsReported()
+    {
+        Fixture f(trusted());
+        f.keychain.setApiAnswer(service, KeychainReadResult::needsApproval(-25308));
+        QSignalSpy approval(&f.model, &UsageViewModel::needsKeychainApprovalChanged);
+        QVERIFY(f.load());
+        QCOMPARE(f.model.failedReason(), UsageViewModel::Failure::keychainApproval);
+        QVERIFY(f.model.needsKeychainApproval());
+        QCOMPARE(approval.count(), 1);
+        // Any later outcome clears it.
+        f.setToken(QStringLiteral("tok-1"));
+        QVERIFY(m_server.enqueue(answer(503)));
+        QVERIFY(f.load());
+        QVERIFY(!f.model.needsKeychainApproval());
+        QCOMPARE(f.model.failedReason(), UsageViewModel::Failure::general);
+    }
+
+    void transportFailures_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("offline");
+        QTest::newRow("refused connection") << "refused" << true;
+        QTest::newRow("server never answers") << "hang" << true;
+        QTest::newRow("untrusted certificate") << "untrusted" << false;
+        QTest::newRow("http base URL refused") << "http" << false;
+    }
+
+    void transportFailures()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, offline);
+        UsageClientOptions options = trusted(300ms);
+        if (kind == QLatin1String("refused"))
+            options.baseUrl = QStringLiteral("https://127.0.0.1:%1").arg(UsageTestServer::closedPort());
+        if (kind == QLatin1String("hang"))
+            QVERIFY(m_server.enqueue([] { Answer a; a.hang = true; return a; }()));
+        if (kind == QLatin1String("untrusted"))
+            options.extraCaFile.clear();
+        if (kind == QLatin1String("http"))
+            options.baseUrl.replace(QStringLiteral("https:"), QStringLiteral("http:"));
+        Fixture f(options);
+        f.setToken(QStringLiteral("tok-1"));
+        QVERIFY(f.load());
+        QCOMPARE(f.model.state(), UsageViewModel::LoadState::failed);
+        const QString offlineText = UsageError::offline().localizedDescription();
+        QCOMPARE(f.model.failedMessage() == offlineText, offline);
+        QVERIFY(!f.model.failedMessage().isEmpty());
+        if (kind == QLatin1String("http"))
+            QCOMPARE(f.model.failedMessage(), RuraError::invalidUrl().message);
+        if (kind == QLatin1String("untrusted") || kind == QLatin1String("http"))
+            QCOMPARE(m_server.requests().size(), 0);
+    }
+
+    void newerLoadReplacesOlder()
+    {
+        Fixture f(trusted());
+        f.setToken(QStringLiteral("tok-1"));
+        Answer slow = answer(503);
+        slow.delay = 0.4;
+        QVERIFY(m_server.enqueue(slow));
+        QVERIFY(m_server.enqueue(answer(200, twoWindows)));
+        f.model.load(false);
+        QVERIFY(m_server.waitForRequests(1));
+        QVERIFY(f.load());
+        QCOMPARE(f.model.state(), UsageViewModel::LoadState::loaded);
+        // The older request's answer arrives later and changes nothing.
+        QSignalSpy changes(&f.model, &UsageViewModel::changed);
+        QTest::qWait(600);
+        QCOMPARE(changes.count(), 0);
+        QVERIFY(f.model.lastError().isNull());
+    }
+
+    void autoRefreshFollowsTheSettings()
+    {
+        Fixture f(trusted());
+        // No token: each load fails at once without a request.
+        f.model.updateAutoRefresh();
+        QVERIFY(!f.model.isAutoRefreshActive());
+        QVERIFY(!f.model.lastAttemptAt().isValid());
+
+        f.defaults->setValue(QStringLiteral("menuBar.style"), QStringLiteral("iconAndUsage"));
+        f.model.updateAutoRefresh();
+        QVERIFY(f.model.isAutoRefreshActive());
+        QCOMPARE(f.model.lastAttemptAt(), f.clock.now());
+        QVERIFY(QTest::qWaitFor([&] { return !f.model.isFetching(); }));
+
+        const QDateTime first = f.clock.now();
+        f.clock.advance(59);
+        f.model.updateAutoRefresh();
+        QCOMPARE(f.model.lastAttemptAt(), first); // fresh: nothing loaded
+        f.clock.advance(1);
+        f.model.updateAutoRefresh();
+        QCOMPARE(f.model.lastAttemptAt(), f.clock.now());
+        QVERIFY(QTest::qWaitFor([&] { return !f.model.isFetching(); }));
+
+        f.defaults->setValue(QStringLiteral("menuBar.style"), QStringLiteral("character"));
+        f.defaults->setValue(QStringLiteral("menuBar.characterReacts"), false);
+        f.model.updateAutoRefresh();
+        QVERIFY(!f.model.isAutoRefreshActive());
+        f.defaults->setValue(QStringLiteral("menuBar.characterTint"), QStringLiteral("utilization"));
+        f.model.updateAutoRefresh();
+        QVERIFY(f.model.isAutoRefreshActive());
+        f.defaults->setValue(QStringLiteral("menuBar.showIcon"), false);
+        f.model.updateAutoRefresh();
+        QVERIFY(!f.model.isAutoRefreshActive());
+        QVERIFY(QTest::qWaitFor([&] { return !f.model.isFetching(); }));
+    }
+};
+
+QTEST_MAIN(TestUsageClient)
+#include "tst_UsageClient.moc"
