@@ -9,6 +9,7 @@
 #include "platform/KeyInjector.h"
 #include "platform/ShortcutsTool.h"
 #include "platform/SystemControl.h"
+#include "platform/Keychain.h"
 #include "platform/WakeMonitor.h"
 
 Platform::Platform() = default;

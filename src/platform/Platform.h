@@ -12,6 +12,7 @@ class Desktop;
 class SystemControl;
 class DisplayConfig;
 class ShortcutsTool;
+class Keychain;
 
 /// The platform services the application needs, built once by `makePlatform()` and handed to the
 /// composition root. Each interface has a Linux backend in platform/linux and a fake in tests/support.
@@ -27,6 +28,7 @@ struct Platform
     std::unique_ptr<SystemControl> systemControl;
     std::unique_ptr<DisplayConfig> displayConfig;
     std::unique_ptr<ShortcutsTool> shortcutsTool;
+    std::unique_ptr<Keychain> keychain;
 
     Platform();
     ~Platform();
@@ -43,3 +45,6 @@ struct PlatformOptions
 
 /// Builds the backends of the running system. The only place that chooses a backend by platform.
 Platform makePlatform(const PlatformOptions& options);
+
+/// Where Claude Code keeps its login on the running system (also used by `rizovo usage`).
+std::unique_ptr<Keychain> makeKeychain();

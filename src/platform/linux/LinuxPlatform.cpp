@@ -2,6 +2,8 @@
 
 #include "core/Clock.h"
 #include "platform/BleCentral.h"
+#include "platform/Keychain.h"
+#include "platform/linux/ClaudeCredentialsFileKeychain.h"
 #include "platform/WakeMonitor.h"
 #include "platform/linux/BluezCentral.h"
 #include "platform/linux/LogindWakeMonitor.h"
@@ -34,5 +36,13 @@ Platform makePlatform(const PlatformOptions& options)
     platform.systemControl = std::make_unique<CommandSystemControl>();
     platform.displayConfig = std::make_unique<XRandrDisplayConfig>();
     platform.shortcutsTool = std::make_unique<ScriptsFolderShortcutsTool>();
+    platform.keychain = makeKeychain();
     return platform;
+}
+
+std::unique_ptr<Keychain> makeKeychain()
+{
+    return std::make_unique<ClaudeCredentialsFileKeychain>(
+        ClaudeCredentialsFileKeychain::credentialsPath(QProcessEnvironment::systemEnvironment()),
+        ClaudeCredentialsFileKeychain::currentUserName());
 }
