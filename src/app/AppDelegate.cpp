@@ -7,10 +7,16 @@
 #include "app/StartupPolicy.h"
 #include "bindings/ActionRunner.h"
 #include "core/UserDefaults.h"
+#include "menubar/MenuBarController.h"
 #include "menubar/MenuBarSettings.h"
+#include "menubar/UsageModelMenuBarUsage.h"
+#include "platform/ColorSchemeMonitor.h"
 #include "platform/Platform.h"
 #include "platform/virtual/VirtualKeypadCentral.h"
 #include "screens/UiFont.h"
+#include "usage/ClaudeCredentialStore.h"
+#include "usage/UsageClient.h"
+#include "usage/UsageViewModel.h"
 
 #include <QApplication>
 #include <QQuickWindow>
@@ -118,9 +124,29 @@ int AppDelegate::run(int argc, char** argv, const CommandLine& commandLine)
             mainWindow.setShowsInTaskbar(settings.boolValue(key, true));
     });
 
-    // 4. The tray controller starts here.
-    // 5. The usage model's automatic refresh is brought in line with the settings here.
-    // 6. The tray icon is installed or removed by "menuBar.showIcon" here.
+    // The usage path: credentials, client and the observable model the tray draws from.
+    ClaudeCredentialStore credentials(*platform.keychain, *platform.clock);
+    UsageClient usageClient(credentials, *platform.clock);
+    UsageViewModel usage(usageClient, *platform.clock, settings);
+    UsageModelMenuBarUsage trayUsage(usage);
+
+    // 4. The tray controller; a click shows the main window until the popover exists. Without a display
+    // (the virtual keypad run offscreen) there is no tray to draw into.
+    std::unique_ptr<MenuBarController> menuBar;
+    if (!headless) {
+        menuBar = std::make_unique<MenuBarController>(settings, trayUsage, *platform.statusBar, *platform.wakeMonitor);
+        menuBar->setClickHandler([&mainWindow] { mainWindow.show(); });
+        if (platform.colorScheme)
+            QObject::connect(platform.colorScheme.get(), &ColorSchemeMonitor::prefersDarkChanged, menuBar.get(),
+                             &MenuBarController::render);
+        menuBar->start();
+    }
+    // 5. The usage model's automatic refresh follows the settings.
+    if (!headless)
+        usage.updateAutoRefresh();
+    // 6. The tray icon is installed or removed by "menuBar.showIcon".
+    if (menuBar)
+        menuBar->applyShowIcon();
 
     // 7. The window opens when asked to, or when nothing else would show the application.
     const StartupDecision decision = decideStartup({settings.boolValue(QStringLiteral("menuBar.showIcon"), true),
