@@ -16,6 +16,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QStandardPaths>
@@ -114,8 +115,12 @@ void BM_TypeWithXTestInjector(benchmark::State& state)
         state.ResumeTiming();
         for (const QString& chunk : chunks)
             injector.postText(chunk);
-        while (injector.isBusy())
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        // Sleeps until the injector is idle (processEvents with a time limit would spin and take a core from
+        // the receiver and the server).
+        QEventLoop loop;
+        QObject::connect(&injector, &KeyInjector::idle, &loop, &QEventLoop::quit);
+        if (injector.isBusy())
+            loop.exec();
         state.PauseTiming();
         exact += receivedText(env.receiver, text.size(), 500) == text;
         ++runs;

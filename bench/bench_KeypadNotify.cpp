@@ -157,7 +157,8 @@ void BM_BurstOf1000(benchmark::State& state)
                                                             "NotifyMany");
         burst << kAddress << QVariant::fromValue(values);
         QDBusPendingCallWatcher watcher(r.control.asyncCall(burst, 30000));
-        QTest::qWaitFor([&] { return r.link->totalPresses() - before >= kPresses; }, 30000);
+        // A timeout is not an error here: the presses that never came are counted as lost.
+        static_cast<void>(QTest::qWaitFor([&] { return r.link->totalPresses() - before >= kPresses; }, 30000));
         QTest::qWait(200); // anything beyond the burst would show up as extra presses
         QObject::disconnect(connection);
         lost += kPresses - (r.link->totalPresses() - before);

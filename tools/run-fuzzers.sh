@@ -24,7 +24,11 @@ for t in "${targets[@]}"; do
   mkdir -p "$work/$t/corpus" "$work/$t/artifacts"
   cp -r "tests/fuzz/corpus/$t/." "$work/$t/corpus/" 2>/dev/null || true
   log="$work/$t/log"
-  "$build/$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+  # A dictionary of the format's tokens and keys, where the target has one: keys are hard to guess, and where
+  # Qt parses the JSON (not instrumented) coverage gives the fuzzer no lead towards well-formed documents.
+  dict=()
+  [ -f "tests/fuzz/dict/$t.dict" ] && dict=(-dict="tests/fuzz/dict/$t.dict")
+  "$build/$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 "${dict[@]}" \
     -artifact_prefix="$work/$t/artifacts/" "$work/$t/corpus" >"$log" 2>&1
   status=$?
   execs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$')

@@ -9,6 +9,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
@@ -89,6 +90,30 @@ private:
         }
         XFree(syms);
         return bound;
+    }
+    // Every key of the XKB map: its types, groups, width and keysyms, one line per keycode.
+    QStringList keymapSnapshot()
+    {
+        QStringList keys;
+        XkbDescPtr xkb = XkbGetMap(m_display, XkbKeyTypesMask | XkbKeySymsMask, XkbUseCoreKbd);
+        if (!xkb)
+            return keys;
+        for (int k = xkb->min_key_code; k <= xkb->max_key_code; ++k) {
+            const XkbSymMapRec& entry = xkb->map->key_sym_map[k];
+            QString line = QStringLiteral("%1: %2 %3 %4 %5 g%6 w%7:")
+                               .arg(k)
+                               .arg(entry.kt_index[0])
+                               .arg(entry.kt_index[1])
+                               .arg(entry.kt_index[2])
+                               .arg(entry.kt_index[3])
+                               .arg(entry.group_info)
+                               .arg(entry.width);
+            for (int i = 0; i < XkbKeyNumSyms(xkb, k); ++i)
+                line += QLatin1Char(' ') + QString::number(XkbKeySymsPtr(xkb, k)[i], 16);
+            keys << line;
+        }
+        XkbFreeKeyboard(xkb, 0, True);
+        return keys;
     }
     bool sparesPropertyPresent()
     {
@@ -173,6 +198,7 @@ private Q_SLOTS:
     void textArrivesExactlyThenReturn()
     {
         const QString text = mixedText();
+        const QStringList keymapBefore = keymapSnapshot();
         auto injector = makeInjector();
         QSignalSpy idle(injector.get(), &KeyInjector::idle);
         for (const QString& chunk : chunks(text))
@@ -199,8 +225,9 @@ private Q_SLOTS:
         const qsizetype returnAt = presses.lastIndexOf(QString::number(Qt::Key_Return));
         QVERIFY(returnAt > 0);
         QCOMPARE(presses.lastIndexOf(QString::number(Qt::Key_B)), returnAt + 2); // after Return: Shift, then B
-        // The spare keycodes are free again once the queue ran out.
+        // The spare keycodes are free again once the queue ran out, and no other key was touched.
         QCOMPARE(sparesStillBound(), QStringList());
+        QCOMPARE(keymapSnapshot(), keymapBefore);
         QVERIFY(!sparesPropertyPresent());
     }
 

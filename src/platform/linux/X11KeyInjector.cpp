@@ -152,6 +152,10 @@ void X11KeyInjector::close()
     if (m_sparesDirty)
         clearSpareKeycodes();
     X11ErrorTrap::sync(m_display);
+    if (m_xkb) {
+        XkbFreeKeyboard(m_xkb, 0, True);
+        m_xkb = nullptr;
+    }
     m_notifier.reset();
     X11ErrorTrap::unwatch(m_display);
     XCloseDisplay(m_display);
@@ -439,9 +443,8 @@ void X11KeyInjector::readEvents()
                 answered = true;
         } else if (event.type == MappingNotify) {
             XRefreshKeyboardMapping(&event.xmapping);
-            bool ours = event.xmapping.request == MappingKeyboard;
-            for (int k = event.xmapping.first_keycode; ours && k < event.xmapping.first_keycode + event.xmapping.count; ++k)
-                ours = isSpare(quint32(k));
+            const bool ours = event.xmapping.request == MappingKeyboard &&
+                              isOwnMapChange(event.xmapping.first_keycode, event.xmapping.count);
             if (!ours)
                 m_keyboardDirty = true;
         } else if (event.type == m_xkbEventBase) {
@@ -450,9 +453,7 @@ void X11KeyInjector::readEvents()
                 m_keyboardDirty = true;
             } else if (xkb->xkb_type == XkbMapNotify) {
                 const auto* map = reinterpret_cast<const XkbMapNotifyEvent*>(&event);
-                bool ours = true;
-                for (int k = map->first_key_sym; ours && k < map->first_key_sym + map->num_key_syms; ++k)
-                    ours = isSpare(quint32(k));
+                const bool ours = isOwnMapChange(map->first_key_sym, map->num_key_syms);
                 if (!ours)
                     m_keyboardDirty = true;
             }
@@ -576,8 +577,7 @@ void X11KeyInjector::findSpareKeycodes()
     KeySym* keysyms = XGetKeyboardMapping(m_display, KeyCode(minKeycode), maxKeycode - minKeycode + 1, &perKeycode);
     if (!keysyms)
         return;
-    // Every keycode without any keysym. They are usually scattered; the core request that rebinds them takes
-    // a contiguous range, so a batch sends one request per run of spare keycodes it changes.
+    // Every keycode without any keysym. They are usually scattered (19 in 18 runs on a stock Xvfb).
     QList<quint32> spares;
     for (int keycode = minKeycode; keycode <= maxKeycode; ++keycode) {
         const KeySym* row = keysyms + (keycode - minKeycode) * perKeycode;
@@ -590,6 +590,21 @@ void X11KeyInjector::findSpareKeycodes()
     m_planner = X11TypingPlanner(spares);
     if (spares.isEmpty())
         qWarning("The X keyboard has no spare keycode: characters that the layout lacks cannot be typed");
+
+    if (m_xkb)
+        XkbFreeKeyboard(m_xkb, 0, True);
+    m_xkb = XkbGetMap(m_display, XkbKeySymsMask, XkbUseCoreKbd);
+    m_spareShapes.clear();
+    for (const quint32 keycode : spares) {
+        SpareShape shape;
+        if (m_xkb && m_xkb->map && keycode >= m_xkb->min_key_code && keycode <= m_xkb->max_key_code) {
+            const XkbSymMapRec& entry = m_xkb->map->key_sym_map[keycode];
+            std::copy(std::begin(entry.kt_index), std::end(entry.kt_index), std::begin(shape.types));
+            shape.groupInfo = entry.group_info;
+            shape.width = entry.width;
+        }
+        m_spareShapes.append(shape);
+    }
 }
 
 void X11KeyInjector::writeSpareMapping(const QList<quint32>& keysyms)
@@ -605,31 +620,119 @@ void X11KeyInjector::writeSpareMapping(const QList<quint32>& keysyms)
         XChangeProperty(m_display, DefaultRootWindow(m_display), m_atomSpares, XA_CARDINAL, 32, PropModeReplace,
                         reinterpret_cast<const unsigned char*>(recorded.constData()), int(recorded.size()));
     }
-    bool any = false;
-    qsizetype i = 0;
-    while (i < spares.size()) {
-        // One run of consecutive keycodes; it is sent only when one of its keys changes.
+    qsizetype from = -1, to = -1;
+    for (qsizetype j = 0; j < spares.size(); ++j) {
+        if (keysyms[j] != m_written[j]) {
+            if (from < 0)
+                from = j;
+            to = j;
+        }
+    }
+    if (from >= 0) {
+        // Every keymap change makes each client re-read the whole keymap, so one change per batch: a single
+        // XKB request over the range of keycodes that changed.
+        bool written = !m_coreWrites && writeSparesWithXkb(keysyms, from, to);
+        if (written && !m_xkbWriteChecked) {
+            m_xkbWriteChecked = true;
+            if (X11ErrorTrap::sync(m_display) > 0) {
+                qDebug("The X server refused an XKB keymap change; spare keycodes are bound with core requests");
+                m_coreWrites = true;
+                written = false;
+            }
+        }
+        if (!written)
+            writeSparesWithCore(keysyms, from, to);
+        for (qsizetype j = from; j <= to; ++j)
+            m_written[j] = keysyms[j];
+    }
+    m_sparesDirty = m_sparesDirty || std::any_of(keysyms.cbegin(), keysyms.cend(), [](quint32 k) { return k != 0; });
+}
+
+bool X11KeyInjector::writeSparesWithXkb(const QList<quint32>& keysyms, qsizetype from, qsizetype to)
+{
+    const QList<quint32>& spares = m_planner.spareKeycodes();
+    const int first = int(spares[from]);
+    const int count = int(spares[to]) - first + 1;
+    if (!m_xkb || !m_xkb->map || m_spareShapes.size() != spares.size())
+        return false;
+    // The request rewrites every key of the range, so the keys between the spare keycodes are sent back exactly
+    // as the server holds them now.
+    // (XkbGetKeySyms cannot be used: it leaves the request's component mask empty.)
+    XkbMapChangesRec range{};
+    range.changed = XkbKeySymsMask;
+    range.first_key_sym = KeyCode(first);
+    range.num_key_syms = quint8(count);
+    if (XkbGetMapChanges(m_display, m_xkb, &range) != Success)
+        return false;
+    for (qsizetype j = from; j <= to; ++j) {
+        if (keysyms[j] == m_written[j])
+            continue;
+        const int keycode = int(spares[j]);
+        if (keysyms[j]) {
+            // One group of one level: Shift and the layout group change nothing.
+            KeySym* syms = XkbResizeKeySyms(m_xkb, keycode, 1);
+            if (!syms)
+                return false;
+            XkbSymMapRec& entry = m_xkb->map->key_sym_map[keycode];
+            std::fill(std::begin(entry.kt_index), std::end(entry.kt_index), quint8(XkbOneLevelIndex));
+            entry.group_info = XkbSetNumGroups(0, 1);
+            entry.width = 1;
+            syms[0] = keysyms[j];
+        } else {
+            const SpareShape& shape = m_spareShapes[j];
+            const int size = XkbNumGroups(shape.groupInfo) * shape.width;
+            KeySym* syms = XkbResizeKeySyms(m_xkb, keycode, size);
+            if (size > 0 && !syms)
+                return false;
+            XkbSymMapRec& entry = m_xkb->map->key_sym_map[keycode];
+            std::copy(std::begin(shape.types), std::end(shape.types), std::begin(entry.kt_index));
+            entry.group_info = shape.groupInfo;
+            entry.width = shape.width;
+            std::fill(syms, syms + size, KeySym(NoSymbol));
+        }
+    }
+    if (!XkbChangeMap(m_display, m_xkb, &range))
+        return false;
+    m_ownMapChanges.append({first, count});
+    if (m_ownMapChanges.size() > 16)
+        m_ownMapChanges.removeFirst();
+    return true;
+}
+
+void X11KeyInjector::writeSparesWithCore(const QList<quint32>& keysyms, qsizetype from, qsizetype to)
+{
+    const QList<quint32>& spares = m_planner.spareKeycodes();
+    qsizetype i = from;
+    while (i <= to) {
+        // One request per run of consecutive keycodes, sent only when one of its keys changes.
         qsizetype end = i + 1;
         while (end < spares.size() && spares[end] == spares[end - 1] + 1)
             ++end;
         bool changed = false;
-        for (qsizetype j = i; j < end; ++j) {
+        for (qsizetype j = i; j < end; ++j)
             changed = changed || keysyms[j] != m_written[j];
-            any = any || keysyms[j] != 0;
-        }
         if (changed) {
             QList<KeySym> table((end - i) * m_symsPerKeycode, NoSymbol);
             for (qsizetype j = i; j < end; ++j) {
                 // Both shift levels carry the keysym, so a held Shift changes nothing.
                 table[(j - i) * m_symsPerKeycode] = keysyms[j];
                 table[(j - i) * m_symsPerKeycode + 1] = keysyms[j];
-                m_written[j] = keysyms[j];
             }
             XChangeKeyboardMapping(m_display, int(spares[i]), m_symsPerKeycode, table.data(), int(end - i));
         }
         i = end;
     }
-    m_sparesDirty = m_sparesDirty || any;
+}
+
+bool X11KeyInjector::isOwnMapChange(int firstKeycode, int count) const
+{
+    if (m_ownMapChanges.contains(std::pair{firstKeycode, count}))
+        return true;
+    for (int k = firstKeycode; k < firstKeycode + count; ++k) {
+        if (!isSpare(quint32(k)))
+            return false;
+    }
+    return true;
 }
 
 void X11KeyInjector::clearSpareKeycodes()

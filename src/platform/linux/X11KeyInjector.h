@@ -13,6 +13,7 @@
 
 class QSocketNotifier;
 typedef struct _XDisplay Display;
+struct _XkbDesc;
 
 /// Keyboard input through the X server's XTest extension.
 ///
@@ -21,8 +22,10 @@ typedef struct _XDisplay Display;
 /// and released after it in reverse order. Keys are looked up in the current layout group.
 ///
 /// Text is typed exactly, then fast: characters already on the keyboard are tapped, the others are bound onto
-/// spare keycodes, a batch of distinct keysyms per keymap change. A receiving client re-reads the whole keymap
-/// after every change, and XSync only waits for the server, so before the next change the injector waits for
+/// spare keycodes, a batch of distinct keysyms per keymap change: one XKB request over the range of keycodes
+/// that changes (the spare keycodes are scattered, and the core request would need one per run of them). A
+/// receiving client re-reads the whole keymap after every change, and XSync only waits for the server, so
+/// before the next change the injector waits for
 /// the focused window to answer a _NET_WM_PING (bounded; a fixed wait for windows that do not answer pings).
 /// The spare keycodes are cleared after the last answer, when the queue runs out and on exit; leftovers of a
 /// crashed run (recorded in a root-window property) are cleared at start.
@@ -91,6 +94,9 @@ private:
     void refreshKeyboard();
     std::optional<DirectKey> directKey(quint32 keysym) const;
     void writeSpareMapping(const QList<quint32>& keysyms);
+    bool writeSparesWithXkb(const QList<quint32>& keysyms, qsizetype from, qsizetype to);
+    void writeSparesWithCore(const QList<quint32>& keysyms, qsizetype from, qsizetype to);
+    bool isOwnMapChange(int firstKeycode, int count) const;
     void clearSpareKeycodes();
     void reclaimLeftovers();
     void findSpareKeycodes();
@@ -115,6 +121,18 @@ private:
     // Keyboard.
     X11TypingPlanner m_planner;
     QList<quint32> m_written; // what the server holds on each spare keycode
+    // How each spare keycode looked in the XKB map before we bound anything (restored when it is cleared).
+    struct SpareShape
+    {
+        quint8 types[4] = {};
+        quint8 groupInfo = 0;
+        quint8 width = 0;
+    };
+    QList<SpareShape> m_spareShapes;
+    _XkbDesc* m_xkb = nullptr;        // key symbols of the whole keyboard, refreshed per range before a write
+    bool m_coreWrites = false;        // the server refused our XKB writes: one core request per run of keycodes
+    bool m_xkbWriteChecked = false;
+    QList<std::pair<int, int>> m_ownMapChanges; // (first keycode, count) of our recent keymap changes
     int m_symsPerKeycode = 0;
     bool m_sparesDirty = false;  // spare keycodes hold keysyms of ours
     bool m_unsyncedTaps = false; // spare keys tapped since the focused window last answered
