@@ -5,8 +5,10 @@
 #include "platform/linux/X11KeyInjector.h"
 
 #include <QJsonArray>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTest>
 
 #include <X11/XKBlib.h>
@@ -266,6 +268,32 @@ private Q_SLOTS:
         XSync(m_display, False);
         QCOMPARE(sparesStillBound(), QStringList());
         QVERIFY(!sparesPropertyPresent());
+    }
+
+    // Runs last: it changes the layout of the shared server.
+    void twoGroupLayoutStaysIntact()
+    {
+        // Binding the spare keycodes rewrites the keys between them as the server holds them; with a second
+        // layout group those keys carry two groups that must come back unchanged.
+        const QString setxkbmap = QStandardPaths::findExecutable(QStringLiteral("setxkbmap"));
+        if (setxkbmap.isEmpty())
+            QSKIP("setxkbmap is not installed");
+        QProcess layout;
+        layout.start(setxkbmap, {QStringLiteral("-display"), m_xvfb.display(), QStringLiteral("-layout"),
+                                 QStringLiteral("us,ru")});
+        QVERIFY(layout.waitForFinished(10000));
+        QCOMPARE(layout.exitCode(), 0);
+        XSync(m_display, False);
+        const QStringList keymapBefore = keymapSnapshot();
+        QVERIFY(keymapBefore.join(QLatin1Char('\n')).contains(QStringLiteral(" g2 "))); // two groups
+
+        const QString text = QStringLiteral("두 배열 Привет abc 😀 끝");
+        auto injector = makeInjector();
+        for (const QString& chunk : chunks(text))
+            injector->postText(chunk);
+        waitIdle(*injector);
+        QCOMPARE(m_receiver.waitForText(text.size(), 10000).value(QStringLiteral("text")).toString(), text);
+        QCOMPARE(keymapSnapshot(), keymapBefore);
     }
 };
 
