@@ -25,8 +25,8 @@ struct _XkbDesc;
 /// spare keycodes, a batch of distinct keysyms per keymap change: one XKB request over the range of keycodes
 /// that changes (the spare keycodes are scattered, and the core request would need one per run of them). A
 /// receiving client re-reads the whole keymap after every change, and XSync only waits for the server, so
-/// before the next change the injector waits for
-/// the focused window to answer a _NET_WM_PING (bounded; a fixed wait for windows that do not answer pings).
+/// before the next change the injector waits for the focused window to answer a _NET_WM_PING (bounded; a
+/// fixed wait for windows that do not answer pings).
 /// The spare keycodes are cleared after the last answer, when the queue runs out and on exit; leftovers of a
 /// crashed run (recorded in a root-window property) are cleared at start.
 ///
