@@ -136,7 +136,8 @@ void BM_TypeWithXdotool(benchmark::State& state)
     Environment& env = environment();
     const QString xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
     if (!env.ready || xdotool.isEmpty()) {
-        state.SkipWithError(env.ready ? "xdotool is not installed (bench/typing.sh installs it)" : qPrintable(env.error));
+        state.SkipWithError(env.ready ? "xdotool is not installed (bench/typing.sh installs it)"
+                                      : qPrintable(env.error));
         return;
     }
     const QString text = thousandCharacters();

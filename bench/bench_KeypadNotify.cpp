@@ -7,21 +7,21 @@
 #include "TestSettings.h"
 #include "core/Clock.h"
 #include "keypad/BLEManager.h"
+#include "platform/WakeMonitor.h"
 #include "platform/linux/BluezAddress.h"
 #include "platform/linux/BluezCentral.h"
-#include "platform/WakeMonitor.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QDBusMetaType>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
-#include <QDBusMetaType>
 #include <QDir>
 #include <QEventLoop>
-#include <QTimer>
 #include <QFileInfo>
 #include <QTest>
+#include <QTimer>
 
 #include <algorithm>
 #include <chrono>
@@ -57,7 +57,8 @@ struct Rig
     bool start()
     {
         if (!qEnvironmentVariableIsSet("RIZOVO_HARNESS_DIR"))
-            qputenv("RIZOVO_HARNESS_DIR", QFileInfo(QStringLiteral(__FILE__)).dir().filePath("../tests/harness").toUtf8());
+            qputenv("RIZOVO_HARNESS_DIR",
+                    QFileInfo(QStringLiteral(__FILE__)).dir().filePath("../tests/harness").toUtf8());
         bus = std::make_unique<PrivateSystemBus>();
         if (!bus->isRunning())
             return false;
@@ -72,9 +73,11 @@ struct Rig
         // Connected and subscribed once a probe press arrives.
         if (!QTest::qWaitFor([&] { return link->connectionState() == ConnectionState::Connected; }, 10000))
             return false;
-        const bool probed = QTest::qWaitFor([&] { return bluetoothd->check("Notify", {kAddress, QByteArray("0")}) &&
-                                                         link->totalPresses() > 0; },
-                                            10000);
+        const bool probed = QTest::qWaitFor(
+            [&] {
+                return bluetoothd->check("Notify", {kAddress, QByteArray("0")}) && link->totalPresses() > 0;
+            },
+            10000);
         QTest::qWait(300); // let every probe press arrive before measuring
         return probed;
     }
@@ -102,8 +105,8 @@ void BM_PressToKeyEvent(benchmark::State& state)
         for (int i = 0; i < kPresses; ++i) {
             const qint64 before = r.link->totalPresses();
             double arrived = 0;
-            const auto connection = QObject::connect(r.link.get(), &BLEManager::lastKeyEventChanged,
-                                                     [&] { arrived = monotonicSeconds(); });
+            const auto connection =
+                QObject::connect(r.link.get(), &BLEManager::lastKeyEventChanged, [&] { arrived = monotonicSeconds(); });
             QDBusMessage notify = QDBusMessage::createMethodCall("org.bluez", "/org/rizovo/mock",
                                                                  "org.rizovo.MockControl", "NotifyTimed");
             notify << kAddress << QByteArray::number(i % 16 + 1);
@@ -153,8 +156,8 @@ void BM_BurstOf1000(benchmark::State& state)
             inOrder = inOrder && raw == lastRaw + 1;
             lastRaw = raw;
         });
-        QDBusMessage burst = QDBusMessage::createMethodCall("org.bluez", "/org/rizovo/mock", "org.rizovo.MockControl",
-                                                            "NotifyMany");
+        QDBusMessage burst =
+            QDBusMessage::createMethodCall("org.bluez", "/org/rizovo/mock", "org.rizovo.MockControl", "NotifyMany");
         burst << kAddress << QVariant::fromValue(values);
         QDBusPendingCallWatcher watcher(r.control.asyncCall(burst, 30000));
         // A timeout is not an error here: the presses that never came are counted as lost.

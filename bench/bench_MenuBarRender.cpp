@@ -40,7 +40,8 @@ void iconOnly(benchmark::State& state)
 }
 void iconAndUsageCapsule(benchmark::State& state)
 {
-    renderStyle(state, {{"menuBar.style", "iconAndUsage"}, {"menuBar.format", "both"}, {"menuBar.gaugeTint", "utilization"}});
+    renderStyle(state,
+                {{"menuBar.style", "iconAndUsage"}, {"menuBar.format", "both"}, {"menuBar.gaugeTint", "utilization"}});
 }
 void iconAndUsageRing(benchmark::State& state)
 {
@@ -48,7 +49,8 @@ void iconAndUsageRing(benchmark::State& state)
 }
 void iconAndUsageBattery(benchmark::State& state)
 {
-    renderStyle(state, {{"menuBar.style", "iconAndUsage"}, {"menuBar.format", "gauge"}, {"menuBar.gaugeShape", "battery"}});
+    renderStyle(state,
+                {{"menuBar.style", "iconAndUsage"}, {"menuBar.format", "gauge"}, {"menuBar.gaugeShape", "battery"}});
 }
 void usageOnlyPercent(benchmark::State& state)
 {

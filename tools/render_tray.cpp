@@ -62,14 +62,13 @@ QList<Case> cases()
     }
     list << Case{"icon-keyboard", std::nullopt, [](S& s) { s.iconKind = MenuBarIconKind::keyboard; }};
     const QList<std::pair<QString, MenuBarCharacterTint>> tints = {{"original", MenuBarCharacterTint::original},
-                                                                  {"white", MenuBarCharacterTint::white},
-                                                                  {"mono", MenuBarCharacterTint::monochrome},
-                                                                  {"usage", MenuBarCharacterTint::utilization}};
+                                                                   {"white", MenuBarCharacterTint::white},
+                                                                   {"mono", MenuBarCharacterTint::monochrome},
+                                                                   {"usage", MenuBarCharacterTint::utilization}};
     for (const auto& [name, tint] : tints) {
         for (double value : {30.0, 70.0, 95.0}) {
             for (bool blink : {false, true}) {
-                list << Case{QStringLiteral("character-%1-%2%3").arg(name).arg(value).arg(blink ? "-blink" : ""),
-                             value,
+                list << Case{QStringLiteral("character-%1-%2%3").arg(name).arg(value).arg(blink ? "-blink" : ""), value,
                              [tint](S& s) {
                                  s.style = MenuBarStyle::character;
                                  s.characterTint = tint;
@@ -148,7 +147,8 @@ int main(int argc, char** argv)
     const int zoomAt = args.indexOf(QStringLiteral("--zoom"));
     if (zoomAt > 0 && zoomAt + 1 < args.size() && args.at(zoomAt + 1).toInt() > 1) {
         const int zoom = args.at(zoomAt + 1).toInt();
-        const QImage top = sheet.copy(labelWidth, 0, cellWidth * int(panels.size()), std::min(sheet.height(), 1200 / zoom));
+        const QImage top =
+            sheet.copy(labelWidth, 0, cellWidth * int(panels.size()), std::min(sheet.height(), 1200 / zoom));
         top.scaled(top.size() * zoom, Qt::IgnoreAspectRatio, Qt::FastTransformation)
             .save(QDir(dir).filePath(QStringLiteral("tray-sheet-zoom.png")));
     }

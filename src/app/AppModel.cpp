@@ -20,8 +20,8 @@
 AppModel::AppModel(Platform& platform, std::unique_ptr<UserDefaults> defaults, QObject* parent)
     : QObject(parent), m_platform(platform), m_defaults(std::move(defaults))
 {
-    m_ble = std::make_unique<BLEManager>(*m_platform.bleCentral, *m_platform.wakeMonitor, *m_defaults,
-                                         *m_platform.clock);
+    m_ble =
+        std::make_unique<BLEManager>(*m_platform.bleCentral, *m_platform.wakeMonitor, *m_defaults, *m_platform.clock);
     if (m_platform.keyInjector && m_platform.desktop && m_platform.systemControl && m_platform.displayConfig &&
         m_platform.shortcutsTool) {
         m_desktopRunner = std::make_unique<DesktopActionRunner>(*m_platform.keyInjector, *m_platform.desktop,
@@ -31,7 +31,8 @@ AppModel::AppModel(Platform& platform, std::unique_ptr<UserDefaults> defaults, Q
     }
     m_bindings = std::make_unique<KeyBindingStore>(*m_defaults, m_actionRunner,
                                                    [this] { return m_mainWindow && m_mainWindow->isMainWindowKey(); });
-    m_profile = std::make_unique<ProfileStore>(*m_defaults, ProfileStore::defaultAvatarPath(), [] { QApplication::beep(); });
+    m_profile =
+        std::make_unique<ProfileStore>(*m_defaults, ProfileStore::defaultAvatarPath(), [] { QApplication::beep(); });
     m_bindings->attach(m_ble.get());
 
     m_palette = std::make_unique<Palette>(m_platform.colorScheme.get());

@@ -67,8 +67,8 @@ QQuickView* MainWindowController::makeWindow()
         screens << screen->availableGeometry();
     const QScreen* primary = QGuiApplication::primaryScreen();
     const QRect primaryArea = primary ? primary->availableGeometry() : QRect(QPoint(0, 0), initialSize);
-    m_window->setGeometry(placeFrame(parseFrame(m_defaults.stringValue(QString::fromLatin1(autosaveName))), screens,
-                                     primaryArea));
+    m_window->setGeometry(
+        placeFrame(parseFrame(m_defaults.stringValue(QString::fromLatin1(autosaveName))), screens, primaryArea));
 
     // From now on every move and resize is saved.
     for (auto signal : {&QWindow::xChanged, &QWindow::yChanged, &QWindow::widthChanged, &QWindow::heightChanged})
@@ -98,8 +98,7 @@ bool MainWindowController::isMainWindowKey() const
 
 bool MainWindowController::isMainWindowKey(Qt::ApplicationState state, const QWindow* focusWindow)
 {
-    return state == Qt::ApplicationActive && focusWindow &&
-           focusWindow->objectName() == QLatin1String(autosaveName);
+    return state == Qt::ApplicationActive && focusWindow && focusWindow->objectName() == QLatin1String(autosaveName);
 }
 
 void MainWindowController::setShowsInTaskbar(bool shows)

@@ -3,11 +3,11 @@
 /// The settings that decide how the application starts and when it quits.
 struct StartupSettings
 {
-    bool showIcon = true;            ///< "menuBar.showIcon"
-    bool showDockIcon = true;        ///< "app.showDockIcon"
-    bool openWindowAtLaunch = true;  ///< "app.openWindowAtLaunch"
-    bool runInBackground = true;     ///< "app.runInBackground"
-    bool trayAvailable = false;      ///< a system tray host is running
+    bool showIcon = true;           ///< "menuBar.showIcon"
+    bool showDockIcon = true;       ///< "app.showDockIcon"
+    bool openWindowAtLaunch = true; ///< "app.openWindowAtLaunch"
+    bool runInBackground = true;    ///< "app.runInBackground"
+    bool trayAvailable = false;     ///< a system tray host is running
 };
 
 /// What the start-up does with them.

@@ -106,33 +106,63 @@ void DesktopActionRunner::runRura(RuraAction action)
 void DesktopActionRunner::runMacro(const MacroAction& action)
 {
     switch (action.kind()) {
-    case MacroAction::Kind::typeText: typeUnicodeText(action.text(), action.pressReturn()); break;
-    case MacroAction::Kind::openURL: openUrlText(action.text()); break;
-    case MacroAction::Kind::openApp: m_desktop.openApplication(action.path()); break;
+    case MacroAction::Kind::typeText:
+        typeUnicodeText(action.text(), action.pressReturn());
+        break;
+    case MacroAction::Kind::openURL:
+        openUrlText(action.text());
+        break;
+    case MacroAction::Kind::openApp:
+        m_desktop.openApplication(action.path());
+        break;
     }
 }
 
 void DesktopActionRunner::runLink(const LinkAction& action)
 {
     switch (action.kind()) {
-    case LinkAction::Kind::openApp: m_desktop.openApplication(action.path()); break;
-    case LinkAction::Kind::openURL: openUrlText(action.text()); break;
-    case LinkAction::Kind::openFile: m_desktop.openFile(action.path()); break;
-    case LinkAction::Kind::runShortcut: runNamedShortcut(action.name()); break;
-    case LinkAction::Kind::system: runSystem(action.systemAction()); break;
+    case LinkAction::Kind::openApp:
+        m_desktop.openApplication(action.path());
+        break;
+    case LinkAction::Kind::openURL:
+        openUrlText(action.text());
+        break;
+    case LinkAction::Kind::openFile:
+        m_desktop.openFile(action.path());
+        break;
+    case LinkAction::Kind::runShortcut:
+        runNamedShortcut(action.name());
+        break;
+    case LinkAction::Kind::system:
+        runSystem(action.systemAction());
+        break;
     }
 }
 
 void DesktopActionRunner::runSystem(SystemAction action)
 {
     switch (action.value()) {
-    case SystemAction::focusOn: runNamedShortcut(QString::fromUtf8(kFocusOnShortcut)); break;
-    case SystemAction::focusOff: runNamedShortcut(QString::fromUtf8(kFocusOffShortcut)); break;
-    case SystemAction::mirroringToggle: toggleMirroring(); break;
-    case SystemAction::displaySettings: m_system.openDisplaySettings(); break;
-    case SystemAction::sleepDisplay: m_system.sleepDisplay(); break;
-    case SystemAction::lockScreen: m_system.lockScreen(); break;
-    case SystemAction::screenSaver: m_system.startScreenSaver(); break;
+    case SystemAction::focusOn:
+        runNamedShortcut(QString::fromUtf8(kFocusOnShortcut));
+        break;
+    case SystemAction::focusOff:
+        runNamedShortcut(QString::fromUtf8(kFocusOffShortcut));
+        break;
+    case SystemAction::mirroringToggle:
+        toggleMirroring();
+        break;
+    case SystemAction::displaySettings:
+        m_system.openDisplaySettings();
+        break;
+    case SystemAction::sleepDisplay:
+        m_system.sleepDisplay();
+        break;
+    case SystemAction::lockScreen:
+        m_system.lockScreen();
+        break;
+    case SystemAction::screenSaver:
+        m_system.startScreenSaver();
+        break;
     case SystemAction::muteToggle: {
         startBackground();
         m_system.toggleMute([self = QPointer(this)](bool ok) {
@@ -144,9 +174,15 @@ void DesktopActionRunner::runSystem(SystemAction action)
         });
         break;
     }
-    case SystemAction::volumeUp: changeVolume(kVolumeStep); break;
-    case SystemAction::volumeDown: changeVolume(-kVolumeStep); break;
-    case SystemAction::screenshot: m_system.captureArea(); break;
+    case SystemAction::volumeUp:
+        changeVolume(kVolumeStep);
+        break;
+    case SystemAction::volumeDown:
+        changeVolume(-kVolumeStep);
+        break;
+    case SystemAction::screenshot:
+        m_system.captureArea();
+        break;
     }
 }
 

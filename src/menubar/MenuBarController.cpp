@@ -9,7 +9,8 @@
 MenuBarController::MenuBarController(UserDefaults& defaults, MenuBarUsage& usage, StatusBar& statusBar,
                                      WakeMonitor& wakeMonitor, QObject* parent)
     : QObject(parent), m_defaults(defaults), m_usage(usage), m_statusBar(statusBar), m_wakeMonitor(wakeMonitor),
-      m_symbolRenderer([](const QString& name, const QSize& size) { return SymbolCatalog::render(name, Qt::black, size); })
+      m_symbolRenderer(
+          [](const QString& name, const QSize& size) { return SymbolCatalog::render(name, Qt::black, size); })
 {
 }
 

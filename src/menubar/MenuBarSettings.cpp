@@ -56,13 +56,34 @@ constexpr std::array bucketCases{
     Case<MenuBarUsageBucket>{MenuBarUsageBucket::highest, "highest", "가장 높은 것"},
 };
 
-constexpr const auto& casesOf(MenuBarStyle) { return styleCases; }
-constexpr const auto& casesOf(MenuBarIconKind) { return iconKindCases; }
-constexpr const auto& casesOf(MenuBarUsageFormat) { return formatCases; }
-constexpr const auto& casesOf(MenuBarGaugeShape) { return gaugeShapeCases; }
-constexpr const auto& casesOf(MenuBarGaugeTint) { return gaugeTintCases; }
-constexpr const auto& casesOf(MenuBarCharacterTint) { return characterTintCases; }
-constexpr const auto& casesOf(MenuBarUsageBucket) { return bucketCases; }
+constexpr const auto& casesOf(MenuBarStyle)
+{
+    return styleCases;
+}
+constexpr const auto& casesOf(MenuBarIconKind)
+{
+    return iconKindCases;
+}
+constexpr const auto& casesOf(MenuBarUsageFormat)
+{
+    return formatCases;
+}
+constexpr const auto& casesOf(MenuBarGaugeShape)
+{
+    return gaugeShapeCases;
+}
+constexpr const auto& casesOf(MenuBarGaugeTint)
+{
+    return gaugeTintCases;
+}
+constexpr const auto& casesOf(MenuBarCharacterTint)
+{
+    return characterTintCases;
+}
+constexpr const auto& casesOf(MenuBarUsageBucket)
+{
+    return bucketCases;
+}
 
 template <typename E> const Case<E>& caseFor(E value)
 {
@@ -73,8 +94,14 @@ template <typename E> const Case<E>& caseFor(E value)
     return casesOf(E{}).front();
 }
 
-template <typename E> QString rawOf(E value) { return QString::fromLatin1(caseFor(value).raw); }
-template <typename E> QString titleOf(E value) { return QString::fromUtf8(caseFor(value).title); }
+template <typename E> QString rawOf(E value)
+{
+    return QString::fromLatin1(caseFor(value).raw);
+}
+template <typename E> QString titleOf(E value)
+{
+    return QString::fromUtf8(caseFor(value).title);
+}
 
 template <typename E> E readEnum(const UserDefaults& defaults, const char* key)
 {
@@ -111,8 +138,14 @@ template <typename E> QList<E> allCases()
 }
 
 #define RIZOVO_MENUBAR_ENUM(E)                                                                                         \
-    QString rawValue(E value) { return rawOf(value); }                                                                 \
-    QString title(E value) { return titleOf(value); }                                                                  \
+    QString rawValue(E value)                                                                                          \
+    {                                                                                                                  \
+        return rawOf(value);                                                                                           \
+    }                                                                                                                  \
+    QString title(E value)                                                                                             \
+    {                                                                                                                  \
+        return titleOf(value);                                                                                         \
+    }                                                                                                                  \
     template E fromRawValue<E>(const QString&);                                                                        \
     template QList<E> allCases<E>();
 
@@ -151,8 +184,8 @@ MenuBarSettings MenuBarSettings::read(const UserDefaults& defaults)
     s.logoSize = readDouble(defaults, MenuBarKeys::logoSize, d.logoSize);
     s.format = readEnum<MenuBarUsageFormat>(defaults, MenuBarKeys::format);
     s.gaugeShape = readEnum<MenuBarGaugeShape>(defaults, MenuBarKeys::gaugeShape);
-    s.gaugeTintIsUtilization = defaults.stringValue(QString::fromLatin1(MenuBarKeys::gaugeTint)) ==
-                               rawValue(MenuBarGaugeTint::utilization);
+    s.gaugeTintIsUtilization =
+        defaults.stringValue(QString::fromLatin1(MenuBarKeys::gaugeTint)) == rawValue(MenuBarGaugeTint::utilization);
     s.gaugeWidth = readDouble(defaults, MenuBarKeys::gaugeWidth, d.gaugeWidth);
     s.barThickness = readDouble(defaults, MenuBarKeys::barThickness, d.barThickness);
     s.ringDiameter = readDouble(defaults, MenuBarKeys::ringDiameter, d.ringDiameter);

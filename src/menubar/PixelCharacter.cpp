@@ -66,9 +66,9 @@ CharacterLook characterLook(std::optional<double> value, MenuBarCharacterTint ti
                 look.pixels.push_back({c, r, 1.0});
         }
     }
-    const auto [minIt, maxIt] = std::minmax_element(
-        look.pixels.begin(), look.pixels.end(),
-        [](const CharacterPixel& a, const CharacterPixel& b) { return a.column < b.column; });
+    const auto [minIt, maxIt] =
+        std::minmax_element(look.pixels.begin(), look.pixels.end(),
+                            [](const CharacterPixel& a, const CharacterPixel& b) { return a.column < b.column; });
     look.minColumn = minIt->column;
     look.maxColumn = maxIt->column;
 

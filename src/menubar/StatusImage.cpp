@@ -222,12 +222,13 @@ StatusPart makeGauge(double value, const MenuBarSettings& settings, bool monochr
             const double r = std::max((D - ringLine) / 2, 1.0);
             const QRectF circle(9 - r, 9 - r, 2 * r, 2 * r);
             QPen pen(track, ringLine);
-            painter.strokePath([&] {
-                QPainterPath p;
-                p.addEllipse(circle);
-                return p;
-            }(),
-                               pen);
+            painter.strokePath(
+                [&] {
+                    QPainterPath p;
+                    p.addEllipse(circle);
+                    return p;
+                }(),
+                pen);
             if (f > 0) {
                 // From the top, clockwise.
                 QPainterPath arc;
@@ -258,8 +259,8 @@ std::vector<StatusPart> statusParts(const MenuBarSettings& settings, std::option
                                     const TrayAppearance& appearance)
 {
     if (settings.style == MenuBarStyle::character) {
-        return {makeCharacterPart(settings.characterPixel, value, settings.characterTint, settings.characterReacts,
-                                  blink)};
+        return {
+            makeCharacterPart(settings.characterPixel, value, settings.characterTint, settings.characterReacts, blink)};
     }
     std::vector<StatusPart> parts;
     // Without a value, `usageOnly` falls back to the icon.

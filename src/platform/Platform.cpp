@@ -3,13 +3,13 @@
 #include "core/Clock.h"
 #include "platform/BleCentral.h"
 #include "platform/ColorSchemeMonitor.h"
-#include "platform/StatusBar.h"
 #include "platform/Desktop.h"
 #include "platform/DisplayConfig.h"
 #include "platform/KeyInjector.h"
-#include "platform/ShortcutsTool.h"
-#include "platform/SystemControl.h"
 #include "platform/Keychain.h"
+#include "platform/ShortcutsTool.h"
+#include "platform/StatusBar.h"
+#include "platform/SystemControl.h"
 #include "platform/WakeMonitor.h"
 
 Platform::Platform() = default;

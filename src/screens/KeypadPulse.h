@@ -11,8 +11,9 @@
 /// `pulse`, so a quick second press moves or keeps the light and only the last press's timer ends it. A
 /// screen built after a key press of this run replays that last event once when it is first shown.
 ///
-/// `ble` is the keypad link (or a stand-in with the same shape; by default the window's `ble`): a `lastKeyEvent` property holding a
-/// `KeyEvent` (null before the first press), its `lastKeyEventChanged` signal and `positionForRaw(qint64)`.
+/// `ble` is the keypad link (or a stand-in with the same shape; by default the window's `ble`): a `lastKeyEvent`
+/// property holding a `KeyEvent` (null before the first press), its `lastKeyEventChanged` signal and
+/// `positionForRaw(qint64)`.
 class KeypadPulse : public QObject, public QQmlParserStatus
 {
     Q_OBJECT

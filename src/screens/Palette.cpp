@@ -26,7 +26,8 @@ Palette::Palette(ColorSchemeMonitor* monitor, QObject* parent) : QObject(parent)
         connect(m_monitor, &ColorSchemeMonitor::prefersDarkChanged, this, &Palette::update);
     if (qApp)
         qApp->installEventFilter(this);
-    m_dark = resolveDark(m_monitor ? m_monitor->prefersDark() : std::nullopt, QGuiApplication::palette().window().color());
+    m_dark =
+        resolveDark(m_monitor ? m_monitor->prefersDark() : std::nullopt, QGuiApplication::palette().window().color());
     m_colors = colorsFor(m_dark);
 }
 

@@ -37,8 +37,7 @@ public:
     /// The colours of one appearance.
     struct Colors
     {
-        QColor sidebar, windowBackground, surface, ink, onInk, primary, secondary, tertiary, grey, green, orange,
-            red;
+        QColor sidebar, windowBackground, surface, ink, onInk, primary, secondary, tertiary, grey, green, orange, red;
     };
 
     /// Colours of a pill button.

@@ -37,8 +37,7 @@ ProfileStore::ProfileStore(UserDefaults& defaults, QString avatarPath, Beep beep
 
 QString ProfileStore::defaultAvatarPath()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
-           QStringLiteral("/Rizovo/avatar.png");
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Rizovo/avatar.png");
 }
 
 QString ProfileStore::displayNameFor(const QString& name)

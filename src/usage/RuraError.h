@@ -24,10 +24,7 @@ struct RuraError
     /// The body held none of the known windows.
     static RuraError noBuckets() { return {QStringLiteral("사용량 항목이 없어요. 응답 형식이 바뀌었을 수 있어요.")}; }
     /// Any status other than 200, 401 and 429.
-    static RuraError apiStatus(int status)
-    {
-        return {QStringLiteral("API 오류가 발생했어요. (HTTP %1)").arg(status)};
-    }
+    static RuraError apiStatus(int status) { return {QStringLiteral("API 오류가 발생했어요. (HTTP %1)").arg(status)}; }
 
     bool operator==(const RuraError&) const = default;
 };

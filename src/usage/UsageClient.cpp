@@ -44,8 +44,7 @@ std::optional<QUrl> usageEndpointUrl(const QString& baseUrl)
     return url;
 }
 
-UsageClient::UsageClient(ClaudeCredentialStore& store, const Clock& clock, UsageClientOptions options,
-                         QObject* parent)
+UsageClient::UsageClient(ClaudeCredentialStore& store, const Clock& clock, UsageClientOptions options, QObject* parent)
     : QObject(parent), m_store(store), m_clock(clock), m_options(std::move(options)),
       m_endpoint(usageEndpointUrl(m_options.baseUrl)), m_network(std::make_unique<QNetworkAccessManager>())
 {

@@ -27,8 +27,8 @@ struct UsageClientOptions
     std::chrono::milliseconds timeout{15000};
 
     /// Reads RIZOVO_API_BASE_URL and RIZOVO_EXTRA_CA_FILE.
-    static UsageClientOptions fromEnvironment(const QProcessEnvironment& environment =
-                                                  QProcessEnvironment::systemEnvironment());
+    static UsageClientOptions
+    fromEnvironment(const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment());
 };
 
 /// "https://HOST/api/oauth/usage" for the API host or `baseUrl` (its path prefixes the endpoint's); nothing

@@ -5,7 +5,8 @@
 // arguments.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const DesktopEntry entry = DesktopEntry::parse(fuzzBytes(data, size), QStringLiteral("/usr/share/applications/x.desktop"));
+    const DesktopEntry entry =
+        DesktopEntry::parse(fuzzBytes(data, size), QStringLiteral("/usr/share/applications/x.desktop"));
     const QStringList arguments = entry.commandLine();
     // Field codes for files and URLs are dropped, never passed on as text.
     if (!entry.exec.contains(QLatin1Char('"')) && !entry.exec.contains(QLatin1Char('\\')) &&

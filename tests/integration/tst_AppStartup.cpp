@@ -15,7 +15,8 @@ struct Home
         QDir(dir.path()).mkpath(QStringLiteral("config/Rizovo"));
         QDir(dir.path()).mkpath(QStringLiteral("data"));
         QDir(dir.path()).mkpath(QStringLiteral("runtime"));
-        QFile::setPermissions(dir.filePath(QStringLiteral("runtime")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QFile::setPermissions(dir.filePath(QStringLiteral("runtime")),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         if (!settings.isEmpty()) {
             QFile file(dir.filePath(QStringLiteral("config/Rizovo/Rizovo.conf")));
             file.open(QIODevice::WriteOnly);

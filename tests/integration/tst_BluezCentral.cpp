@@ -55,10 +55,7 @@ private:
         m_central = std::make_unique<BluezCentral>(m_bus->connect(), t);
     }
 
-    bool startBluetoothd(const QStringList& arguments = {})
-    {
-        return m_bluetoothd->start(arguments);
-    }
+    bool startBluetoothd(const QStringList& arguments = {}) { return m_bluetoothd->start(arguments); }
 
     /// Scans, connects and waits for the connection.
     bool connectKeypad()
@@ -88,9 +85,12 @@ private:
         if (chars.size() != 1)
             return {};
         m_central->setNotifyValue(kKeypad, chars.first(), true);
-        if (!QTest::qWaitFor([&] { return m_bluetoothd->control("Calls").arguments().value(0).toStringList().contains(
-                                          QStringLiteral("StartNotify ") + kUartTx.toString(QUuid::WithoutBraces)); },
-                             2000))
+        if (!QTest::qWaitFor(
+                [&] {
+                    return m_bluetoothd->control("Calls").arguments().value(0).toStringList().contains(
+                        QStringLiteral("StartNotify ") + kUartTx.toString(QUuid::WithoutBraces));
+                },
+                2000))
             return {};
         return chars.first();
     }
@@ -162,9 +162,9 @@ private Q_SLOTS:
         QList<BleCentralState> seen;
         for (const auto& arguments : std::as_const(states))
             seen << arguments.first().value<BleCentralState>();
-        const QList<BleCentralState> expected = {BleCentralState::PoweredOn,   BleCentralState::PoweredOff,
-                                                 BleCentralState::PoweredOn,   BleCentralState::Unsupported,
-                                                 BleCentralState::PoweredOn,   BleCentralState::Unsupported,
+        const QList<BleCentralState> expected = {BleCentralState::PoweredOn, BleCentralState::PoweredOff,
+                                                 BleCentralState::PoweredOn, BleCentralState::Unsupported,
+                                                 BleCentralState::PoweredOn, BleCentralState::Unsupported,
                                                  BleCentralState::PoweredOn};
         QCOMPARE(seen, expected);
     }
@@ -174,11 +174,12 @@ private Q_SLOTS:
         QTest::addColumn<QVariantMap>("device");
         QTest::addColumn<QString>("advertisedName");
         QTest::addColumn<QString>("peripheralName");
-        QTest::newRow("name") << keypad() << "VER32-Iviziz" << "VER32-Iviziz";
-        QTest::newRow("name without UUIDs")
-            << keypad({{"uuids", false}}) << "VER32-Iviziz" << "VER32-Iviziz";
-        QTest::newRow("other name, own alias")
-            << keypad({{"name", "Keys"}, {"alias", "VER32-Iviziz"}}) << "Keys" << "VER32-Iviziz";
+        QTest::newRow("name") << keypad() << "VER32-Iviziz"
+                              << "VER32-Iviziz";
+        QTest::newRow("name without UUIDs") << keypad({{"uuids", false}}) << "VER32-Iviziz"
+                                            << "VER32-Iviziz";
+        QTest::newRow("other name, own alias") << keypad({{"name", "Keys"}, {"alias", "VER32-Iviziz"}}) << "Keys"
+                                               << "VER32-Iviziz";
         QTest::newRow("no name, alias from the address")
             << QVariantMap{{"address", kAddress}} << QString() << QString();
         QTest::newRow("no name, alias") << QVariantMap{{"address", kAddress}, {"alias", "VER32-Iviziz"}} << QString()
@@ -212,8 +213,9 @@ private Q_SLOTS:
                 calls.indexOf("StartDiscovery"));
 
         // Further advertisements with the same names are not reported again.
-        QVERIFY(m_bluetoothd->check("SetDeviceProperty", {kAddress, "RSSI", QVariant::fromValue(QDBusVariant(
-                                                                                   QVariant::fromValue(short(-70))))}));
+        QVERIFY(m_bluetoothd->check(
+            "SetDeviceProperty",
+            {kAddress, "RSSI", QVariant::fromValue(QDBusVariant(QVariant::fromValue(short(-70))))}));
         QTest::qWait(100);
         QCOMPARE(discovered.size(), 1);
 
@@ -390,8 +392,8 @@ private Q_SLOTS:
 
         // Another client on the bus forges BlueZ's signals.
         auto forge = [&](const QString& path, const QString& interface, const QVariantMap& changed) {
-            QDBusMessage signal = QDBusMessage::createSignal(path, "org.freedesktop.DBus.Properties",
-                                                             "PropertiesChanged");
+            QDBusMessage signal =
+                QDBusMessage::createSignal(path, "org.freedesktop.DBus.Properties", "PropertiesChanged");
             signal << interface << changed << QStringList();
             QVERIFY(m_control.send(signal));
         };
@@ -471,8 +473,9 @@ private Q_SLOTS:
         QVERIFY(rssi.wait(2000));
         QVERIFY(!rssi.last().at(2).toString().isEmpty());
 
-        QVERIFY(m_bluetoothd->check("SetDeviceProperty",
-                                    {kAddress, "RSSI", QVariant::fromValue(QDBusVariant(QVariant::fromValue(short(-61))))}));
+        QVERIFY(m_bluetoothd->check(
+            "SetDeviceProperty",
+            {kAddress, "RSSI", QVariant::fromValue(QDBusVariant(QVariant::fromValue(short(-61))))}));
         QTest::qWait(50);
         m_central->readRssi(kKeypad);
         QVERIFY(rssi.wait(2000));

@@ -16,11 +16,11 @@ class TestHostileSettings : public QObject
 private:
     static QStringList storedKeys()
     {
-        QStringList keys = {QStringLiteral("BLEManager.autoReconnect"), QStringLiteral("BLEManager.keyMapping"),
-                            QStringLiteral("BLEManager.knownDevices"), QStringLiteral("KeyBindingStore.bindings"),
+        QStringList keys = {QStringLiteral("BLEManager.autoReconnect"),    QStringLiteral("BLEManager.keyMapping"),
+                            QStringLiteral("BLEManager.knownDevices"),     QStringLiteral("KeyBindingStore.bindings"),
                             QStringLiteral("KeyBindingStore.runsActions"), QStringLiteral("preferWebChat"),
-                            QStringLiteral("ProfileStore.name"), QStringLiteral("app.showDockIcon"),
-                            QStringLiteral("app.runInBackground"), QStringLiteral("app.openWindowAtLaunch")};
+                            QStringLiteral("ProfileStore.name"),           QStringLiteral("app.showDockIcon"),
+                            QStringLiteral("app.runInBackground"),         QStringLiteral("app.openWindowAtLaunch")};
         for (const QString& key : MenuBarSettings::registeredDefaults().keys()) {
             if (!keys.contains(key))
                 keys << key;

@@ -23,8 +23,8 @@ private:
     /// then waits until the real one has arrived.
     bool wakeOnceWithImpostor()
     {
-        QDBusMessage forged = QDBusMessage::createSignal("/org/freedesktop/login1", "org.freedesktop.login1.Manager",
-                                                         "PrepareForSleep");
+        QDBusMessage forged =
+            QDBusMessage::createSignal("/org/freedesktop/login1", "org.freedesktop.login1.Manager", "PrepareForSleep");
         forged << false;
         return m_control.send(forged) && m_logind->check("EmitPrepareForSleep", {false});
     }

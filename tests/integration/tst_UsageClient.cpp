@@ -120,19 +120,22 @@ private Q_SLOTS:
         using F = UsageViewModel::Failure;
         const QString later = QStringLiteral("요청이 제한됐어요. 잠시 후 다시 시도해 주세요.");
         QTest::newRow("429 with 30 s") << answer(429, {}, {{"Retry-After", "30"}})
-                                       << QStringLiteral("요청이 제한됐어요. 약 1분 후에 다시 시도해 주세요.") << F::general;
+                                       << QStringLiteral("요청이 제한됐어요. 약 1분 후에 다시 시도해 주세요.")
+                                       << F::general;
         QTest::newRow("429 with 150 s") << answer(429, {}, {{"Retry-After", "150"}})
-                                        << QStringLiteral("요청이 제한됐어요. 약 2분 후에 다시 시도해 주세요.") << F::general;
+                                        << QStringLiteral("요청이 제한됐어요. 약 2분 후에 다시 시도해 주세요.")
+                                        << F::general;
         QTest::newRow("429 with an HTTP date")
             << answer(429, {}, {{"Retry-After", "Wed, 21 Oct 2026 07:28:00 GMT"}}) << later << F::general;
         QTest::newRow("429 without header") << answer(429) << later << F::general;
-        QTest::newRow("503") << answer(503, "down") << QStringLiteral("API 오류가 발생했어요. (HTTP 503)") << F::general;
+        QTest::newRow("503") << answer(503, "down") << QStringLiteral("API 오류가 발생했어요. (HTTP 503)")
+                             << F::general;
         QTest::newRow("204") << answer(204) << QStringLiteral("API 오류가 발생했어요. (HTTP 204)") << F::general;
         QTest::newRow("401 with a token just read")
             << answer(401) << UsageError::tokenExpired().localizedDescription() << F::tokenExpired;
         QTest::newRow("200 not JSON") << answer(200, "<html>") << RuraError::unreadableUsage().message << F::general;
-        QTest::newRow("200 without windows") << answer(200, R"({"extra":1})") << RuraError::noBuckets().message
-                                             << F::general;
+        QTest::newRow("200 without windows")
+            << answer(200, R"({"extra":1})") << RuraError::noBuckets().message << F::general;
         Answer huge = answer(200);
         huge.bodySize = 2 * 1024 * 1024;
         QTest::newRow("200 over 1 MiB") << huge << RuraError::unreadableUsage().message << F::general;
@@ -246,7 +249,11 @@ private Q_SLOTS:
         if (kind == QLatin1String("refused"))
             options.baseUrl = QStringLiteral("https://127.0.0.1:%1").arg(UsageTestServer::closedPort());
         if (kind == QLatin1String("hang"))
-            QVERIFY(m_server.enqueue([] { Answer a; a.hang = true; return a; }()));
+            QVERIFY(m_server.enqueue([] {
+                Answer a;
+                a.hang = true;
+                return a;
+            }()));
         if (kind == QLatin1String("untrusted"))
             options.extraCaFile.clear();
         if (kind == QLatin1String("http"))

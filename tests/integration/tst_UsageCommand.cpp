@@ -52,24 +52,24 @@ private Q_SLOTS:
         QTest::addColumn<bool>("json");
         QTest::addColumn<QList<Answer>>("answers");
         QTest::addColumn<int>("exitCode");
-        QTest::addColumn<QByteArray>("stdoutText");   // exact standard output
-        QTest::addColumn<QString>("lastErrorLine");   // exact last line of standard error; null to skip
+        QTest::addColumn<QByteArray>("stdoutText"); // exact standard output
+        QTest::addColumn<QString>("lastErrorLine"); // exact last line of standard error; null to skip
         QTest::addColumn<int>("requests");
 
         const QByteArray login = json("{'claudeAiOauth':{'accessToken':'" + secretToken +
                                       "','refreshToken':'r','expiresAt':4102444800000}}");
         const QByteArray body = json("{'seven_day':{'utilization':104.2,'resets_at':'2026-01-08T09:30:00.250+09:00'},"
-                                "'five_hour':{'utilization':42.99,'resets_at':'2026-01-01T15:00:00Z'},"
-                                "'seven_day_opus':null,'seven_day_sonnet':{'utilization':0}}");
+                                     "'five_hour':{'utilization':42.99,'resets_at':'2026-01-01T15:00:00Z'},"
+                                     "'seven_day_opus':null,'seven_day_sonnet':{'utilization':0}}");
 
         QTest::newRow("json") << login << "" << true << QList{answer(200, body)} << 0
                               << json("[{'key':'five_hour','label':'5시간 세션','utilization':42.99,"
-                                            "'resets_at':'2026-01-01T15:00:00Z'},"
-                                            "{'key':'seven_day','label':'주간 · 전체','utilization':100,"
-                                            "'resets_at':'2026-01-08T00:30:00.250Z'},"
-                                            "{'key':'seven_day_sonnet','label':'주간 · Sonnet','utilization':0,"
-                                            "'resets_at':null}]"
-                                            "\n")
+                                      "'resets_at':'2026-01-01T15:00:00Z'},"
+                                      "{'key':'seven_day','label':'주간 · 전체','utilization':100,"
+                                      "'resets_at':'2026-01-08T00:30:00.250Z'},"
+                                      "{'key':'seven_day_sonnet','label':'주간 · Sonnet','utilization':0,"
+                                      "'resets_at':null}]"
+                                      "\n")
                               << QString() << 1;
         QTest::newRow("text") << login << "" << false << QList{answer(200, body)} << 0
                               << QByteArray("5시간 세션\t42%\t2026-01-01 15:00\n"
@@ -78,26 +78,27 @@ private Q_SLOTS:
                               << QString() << 1;
         QTest::newRow("rate limited") << login << "" << true << QList{answer(429, {}, {{"Retry-After", "150"}})} << 1
                                       << QByteArray() << "요청이 제한됐어요. 약 2분 후에 다시 시도해 주세요." << 1;
-        QTest::newRow("unauthorized") << login << "" << false << QList{answer(401)} << 1 << QByteArray()
-                                      << "Claude Code 토큰이 만료됐어요. 터미널에서 claude를 한 번 실행하면 자동으로 갱신돼요."
-                                      << 1;
+        QTest::newRow("unauthorized")
+            << login << "" << false << QList{answer(401)} << 1 << QByteArray()
+            << "Claude Code 토큰이 만료됐어요. 터미널에서 claude를 한 번 실행하면 자동으로 갱신돼요." << 1;
         QTest::newRow("server error") << login << "" << true << QList{answer(503)} << 1 << QByteArray()
                                       << "API 오류가 발생했어요. (HTTP 503)" << 1;
         QTest::newRow("no credentials file")
             << QByteArray() << "" << true << QList<Answer>() << 1 << QByteArray()
-            << "Claude Code 로그인 정보를 키체인에서 찾을 수 없어요. Claude Code에 로그인되어 있는지 확인해 주세요." << 0;
+            << "Claude Code 로그인 정보를 키체인에서 찾을 수 없어요. Claude Code에 로그인되어 있는지 확인해 주세요."
+            << 0;
         QTest::newRow("empty token is no login")
-            << json("{'claudeAiOauth':{'accessToken':''}}") << "" << true << QList<Answer>() << 1
-            << QByteArray()
-            << "Claude Code 로그인 정보를 키체인에서 찾을 수 없어요. Claude Code에 로그인되어 있는지 확인해 주세요." << 0;
+            << json("{'claudeAiOauth':{'accessToken':''}}") << "" << true << QList<Answer>() << 1 << QByteArray()
+            << "Claude Code 로그인 정보를 키체인에서 찾을 수 없어요. Claude Code에 로그인되어 있는지 확인해 주세요."
+            << 0;
         QTest::newRow("expired token")
-            << json("{'claudeAiOauth':{'accessToken':'" + secretToken + "','expiresAt':1000}}") << ""
-            << true << QList<Answer>() << 1 << QByteArray()
+            << json("{'claudeAiOauth':{'accessToken':'" + secretToken + "','expiresAt':1000}}") << "" << true
+            << QList<Answer>() << 1 << QByteArray()
             << "Claude Code 토큰이 만료됐어요. 터미널에서 claude를 한 번 실행하면 자동으로 갱신돼요." << 0;
         QTest::newRow("http base URL") << login << "http" << true << QList<Answer>() << 1 << QByteArray()
                                        << "잘못된 URL이에요." << 0;
-        QTest::newRow("untrusted certificate") << login << "untrusted" << true << QList<Answer>() << 1 << QByteArray()
-                                               << QString() << 0;
+        QTest::newRow("untrusted certificate")
+            << login << "untrusted" << true << QList<Answer>() << 1 << QByteArray() << QString() << 0;
     }
 
     void run()
@@ -157,7 +158,8 @@ private Q_SLOTS:
             if (!lastErrorLine.isNull())
                 QCOMPARE(last, lastErrorLine);
             else
-                QVERIFY(!last.isEmpty() && last != QStringLiteral("네트워크에 연결할 수 없어요. 연결을 확인한 뒤 다시 시도해 주세요."));
+                QVERIFY(!last.isEmpty() &&
+                        last != QStringLiteral("네트워크에 연결할 수 없어요. 연결을 확인한 뒤 다시 시도해 주세요."));
         }
         QCOMPARE(m_server.requests().size(), requests);
     }

@@ -74,10 +74,7 @@ private:
     {
         return std::make_unique<X11KeyInjector>(m_xvfb.display().toLocal8Bit());
     }
-    static void waitIdle(KeyInjector& injector)
-    {
-        QTRY_VERIFY_WITH_TIMEOUT(!injector.isBusy(), 20000);
-    }
+    static void waitIdle(KeyInjector& injector) { QTRY_VERIFY_WITH_TIMEOUT(!injector.isBusy(), 20000); }
     int keycodeOf(KeySym keysym) { return XKeysymToKeycode(m_display, keysym); }
     QStringList sparesStillBound()
     {
@@ -164,8 +161,8 @@ private Q_SLOTS:
                                        << int(Qt::ShiftModifier | Qt::MetaModifier);
         QTest::newRow("control+alt+return")
             << quint16(36) << (kControl | kOption) << int(XK_Return) << int(Qt::ControlModifier | Qt::AltModifier);
-        QTest::newRow("caps lock bit is not a key") << quint16(12) << (kControl | 0x10000ULL) << int(XK_q)
-                                                    << int(Qt::ControlModifier);
+        QTest::newRow("caps lock bit is not a key")
+            << quint16(12) << (kControl | 0x10000ULL) << int(XK_q) << int(Qt::ControlModifier);
         QTest::newRow("plain escape") << quint16(53) << quint64(0) << int(XK_Escape) << 0;
     }
     void shortcutArrivesWithItsModifiers()

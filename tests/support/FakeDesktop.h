@@ -31,8 +31,8 @@ public:
     QSet<QString> unhandledSchemes;
     /// Whether opening applications and files succeeds.
     bool opensFiles = true;
-    QHash<QString, QString> installed;              // app id → path
-    QHash<QString, RunningApplication> running;     // app id → process
+    QHash<QString, QString> installed;          // app id → path
+    QHash<QString, RunningApplication> running; // app id → process
 
 private:
     QStringList m_calls;

@@ -28,7 +28,8 @@ bool HarnessProcess::start(const QStringList& arguments)
     // Generous: a loaded machine may take many seconds to start Python.
     QDeadlineTimer deadline(30000);
     QByteArray output;
-    while (!output.contains("ready\n") && m_process.waitForReadyRead(int(std::max<qint64>(1, deadline.remainingTime()))))
+    while (!output.contains("ready\n") &&
+           m_process.waitForReadyRead(int(std::max<qint64>(1, deadline.remainingTime()))))
         output += m_process.readAllStandardOutput();
     return output.contains("ready\n");
 }

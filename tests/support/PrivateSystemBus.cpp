@@ -15,9 +15,9 @@ PrivateSystemBus::PrivateSystemBus()
     const QString config = QDir(qEnvironmentVariable("RIZOVO_HARNESS_DIR")).filePath("private-system-bus.conf");
     // Its standard error only holds warnings about limits it may not raise as an ordinary user.
     m_daemon.setStandardErrorFile(QProcess::nullDevice());
-    m_daemon.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--config-file=") + config,
-                                                   QStringLiteral("--nofork"), QStringLiteral("--nopidfile"),
-                                                   QStringLiteral("--nosyslog"), QStringLiteral("--print-address")});
+    m_daemon.start(QStringLiteral("dbus-daemon"),
+                   {QStringLiteral("--config-file=") + config, QStringLiteral("--nofork"),
+                    QStringLiteral("--nopidfile"), QStringLiteral("--nosyslog"), QStringLiteral("--print-address")});
     if (!m_daemon.waitForStarted(5000))
         return;
     QByteArray line;

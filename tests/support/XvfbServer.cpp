@@ -42,7 +42,8 @@ bool XvfbServer::start()
     bool ok = false;
     const int number = output.trimmed().toInt(&ok);
     if (!ok) {
-        m_error = QStringLiteral("Xvfb gave no display number: ") + QString::fromLocal8Bit(m_process.readAllStandardError());
+        m_error =
+            QStringLiteral("Xvfb gave no display number: ") + QString::fromLocal8Bit(m_process.readAllStandardError());
         return false;
     }
     m_display = QStringLiteral(":%1").arg(number);

@@ -16,8 +16,7 @@ private Q_SLOTS:
                                     << "AA:BB:CC:DD:EE:01";
         QTest::newRow("lower case") << "c0:ff:ee:00:12:9a" << QUuid("00000000-0000-0000-0000-C0FFEE00129A")
                                     << "C0:FF:EE:00:12:9A";
-        QTest::newRow("all zero") << "00:00:00:00:00:00" << QUuid("00000000-0000-0000-0000-000000000000")
-                                  << QString();
+        QTest::newRow("all zero") << "00:00:00:00:00:00" << QUuid("00000000-0000-0000-0000-000000000000") << QString();
     }
     void identifiersEncodeTheAddress()
     {

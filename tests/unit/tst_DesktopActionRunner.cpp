@@ -113,8 +113,8 @@ private Q_SLOTS:
             << QStringLiteral("mailto:me@example.com") << QStringList{"https://mailto:me@example.com"};
         QTest::newRow("only spaces and newlines") << QStringLiteral(" \n\t ") << QStringList{};
         QTest::newRow("empty") << QString() << QStringList{};
-        QTest::newRow("other scheme kept") << QStringLiteral("ftp://files.example.com/a")
-                                           << QStringList{"ftp://files.example.com/a"};
+        QTest::newRow("other scheme kept")
+            << QStringLiteral("ftp://files.example.com/a") << QStringList{"ftp://files.example.com/a"};
         QTest::newRow("Korean path") << QStringLiteral("example.com/검색")
                                      << QStringList{"https://example.com/%EA%B2%80%EC%83%89"};
     }
@@ -137,9 +137,9 @@ private Q_SLOTS:
         f.runner.runMacro(MacroAction::openApp(QStringLiteral("/opt/app.desktop")));
         f.runner.runLink(LinkAction::openFile(QStringLiteral("/home/me/문서")));
         f.runner.runLink(LinkAction::runShortcut(QStringLiteral("backup")));
-        QCOMPARE(f.desktop.calls(), (QStringList{"openApplication /usr/share/applications/org.gnome.Calculator.desktop",
-                                                 "openApplication /opt/app.desktop",
-                                                 QStringLiteral("openFile /home/me/문서")}));
+        QCOMPARE(f.desktop.calls(),
+                 (QStringList{"openApplication /usr/share/applications/org.gnome.Calculator.desktop",
+                              "openApplication /opt/app.desktop", QStringLiteral("openFile /home/me/문서")}));
         QCOMPARE(f.shortcuts.runs(), QStringList{"backup"});
     }
 
@@ -229,8 +229,8 @@ private Q_SLOTS:
         QFETCH(LinkAction, link);
         QFETCH(int, beeps);
         Fixture f;
-        f.system.failing = {"toggleMute", "outputVolume", "setOutputVolume", "lockScreen", "startScreenSaver",
-                            "sleepDisplay", "captureArea", "openDisplaySettings"};
+        f.system.failing = {"toggleMute",       "outputVolume", "setOutputVolume", "lockScreen",
+                            "startScreenSaver", "sleepDisplay", "captureArea",     "openDisplaySettings"};
         f.shortcuts.statuses = {{QStringLiteral("Rizovo 방해금지 켜기"), 1}, {QStringLiteral("missing"), -1}};
         f.desktop.opensFiles = false;
         f.desktop.unhandledSchemes = {QStringLiteral("nohandler")};
@@ -324,7 +324,8 @@ private Q_SLOTS:
         Fixture f;
         f.defaults->setBool(QStringLiteral("preferWebChat"), preferWeb);
         if (installed)
-            f.desktop.installed.insert(QStringLiteral("claude-desktop"), QStringLiteral("/usr/share/applications/claude-desktop.desktop"));
+            f.desktop.installed.insert(QStringLiteral("claude-desktop"),
+                                       QStringLiteral("/usr/share/applications/claude-desktop.desktop"));
         f.desktop.running.insert(QStringLiteral("claude-desktop"), {42, QStringLiteral("/usr/bin/claude-desktop")});
         if (!deepLinksOpen)
             f.desktop.unhandledSchemes = {QStringLiteral("claude")};
@@ -343,8 +344,8 @@ private Q_SLOTS:
         f.runner.openCodeSession(QStringLiteral("new"), QString());
         f.defaults->setBool(QStringLiteral("preferWebChat"), true);
         f.runner.openCodeSession(QStringLiteral("new"), QString());
-        QCOMPARE(f.desktop.openedUrls(), (QStringList{"claude://code/new?source=desktop_action",
-                                                      "https://claude.ai/code"}));
+        QCOMPARE(f.desktop.openedUrls(),
+                 (QStringList{"claude://code/new?source=desktop_action", "https://claude.ai/code"}));
         QCOMPARE(f.runner.desktopAppURL(), std::optional<QString>(QStringLiteral("/app.desktop")));
         QCOMPARE(f.runner.runningDesktopApp(), std::nullopt);
     }
@@ -352,9 +353,10 @@ private Q_SLOTS:
     void shortcutListKeepsOrderAndDropsBlanks()
     {
         Fixture f;
-        f.shortcuts.names = {QStringLiteral("zeta"), QString(), QStringLiteral("Rizovo 방해금지 켜기"), QStringLiteral("alpha")};
-        QCOMPARE(f.runner.listShortcuts(),
-                 (QStringList{QStringLiteral("zeta"), QStringLiteral("Rizovo 방해금지 켜기"), QStringLiteral("alpha")}));
+        f.shortcuts.names = {QStringLiteral("zeta"), QString(), QStringLiteral("Rizovo 방해금지 켜기"),
+                             QStringLiteral("alpha")};
+        QCOMPARE(f.runner.listShortcuts(), (QStringList{QStringLiteral("zeta"), QStringLiteral("Rizovo 방해금지 켜기"),
+                                                        QStringLiteral("alpha")}));
     }
 
     void busyUntilBackgroundWorkAndKeysFinish()
@@ -380,7 +382,9 @@ private Q_SLOTS:
 
     void runProcessReportsTheExitStatus()
     {
-        QCOMPARE(DesktopActionRunner::runProcess(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("exit 3")}), 3);
+        QCOMPARE(DesktopActionRunner::runProcess(QStringLiteral("/bin/sh"),
+                                                 {QStringLiteral("-c"), QStringLiteral("exit 3")}),
+                 3);
         QCOMPARE(DesktopActionRunner::runProcess(QStringLiteral("/bin/true"), {}), 0);
         QCOMPARE(DesktopActionRunner::runProcess(QStringLiteral("/nonexistent/tool"), {}), -1);
     }

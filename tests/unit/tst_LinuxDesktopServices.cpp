@@ -34,9 +34,9 @@ void writeScript(const QString& path, const QByteArray& body)
 void writeRecordingTool(const QString& dir, const QString& name, const QString& log, const QByteArray& output = {},
                         int status = 0)
 {
-    writeScript(dir + QLatin1Char('/') + name,
-                "for a in \"$@\"; do printf '%s\\n' \"$a\" >> '" + log.toUtf8() + "'; done\necho -- >> '" +
-                    log.toUtf8() + "'\nprintf '" + output + "'\nexit " + QByteArray::number(status));
+    writeScript(dir + QLatin1Char('/') + name, "for a in \"$@\"; do printf '%s\\n' \"$a\" >> '" + log.toUtf8() +
+                                                   "'; done\necho -- >> '" + log.toUtf8() + "'\nprintf '" + output +
+                                                   "'\nexit " + QByteArray::number(status));
 }
 
 QStringList readLog(const QString& path)
@@ -64,8 +64,8 @@ private Q_SLOTS:
         QTest::newRow("file codes removed") << QByteArray("gedit %U") << QStringList{"gedit"};
         QTest::newRow("code inside an argument")
             << QByteArray("app --open=%f --x") << QStringList{"app", "--open=", "--x"};
-        QTest::newRow("quoted with escapes")
-            << QByteArray("\"/opt/My App/run\" \"say \\\\\"hi\\\\\"\" %%") << QStringList{"/opt/My App/run", "say \"hi\"", "%"};
+        QTest::newRow("quoted with escapes") << QByteArray("\"/opt/My App/run\" \"say \\\\\"hi\\\\\"\" %%")
+                                             << QStringList{"/opt/My App/run", "say \"hi\"", "%"};
         QTest::newRow("icon and name") << QByteArray("app %i %c") << QStringList{"app", "--icon", "calc", "Calculator"};
         QTest::newRow("shell text stays one argument")
             << QByteArray("sh -c \"rm -rf ~; echo\"") << QStringList{"sh", "-c", "rm -rf ~; echo"};
@@ -75,8 +75,8 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, exec);
         QFETCH(QStringList, expected);
-        const DesktopEntry entry = DesktopEntry::parse(
-            "[Desktop Entry]\nName=Calculator\nIcon=calc\nExec=" + exec + "\n[Desktop Action new]\nExec=other\n");
+        const DesktopEntry entry = DesktopEntry::parse("[Desktop Entry]\nName=Calculator\nIcon=calc\nExec=" + exec +
+                                                       "\n[Desktop Action new]\nExec=other\n");
         QCOMPARE(entry.commandLine(), expected);
     }
 
@@ -99,7 +99,8 @@ private Q_SLOTS:
         QFETCH(QByteArray, output);
         QFETCH(bool, wpctl);
         QFETCH(std::optional<int>, expected);
-        QCOMPARE(wpctl ? CommandSystemControl::parseWpctlVolume(output) : CommandSystemControl::parsePactlVolume(output),
+        QCOMPARE(wpctl ? CommandSystemControl::parseWpctlVolume(output)
+                       : CommandSystemControl::parsePactlVolume(output),
                  expected);
     }
 
@@ -179,8 +180,7 @@ private Q_SLOTS:
         plain.close();
         QVERIFY(QDir(folder.path()).mkdir(QStringLiteral("subfolder")));
         ScriptsFolderShortcutsTool tool(folder.path());
-        QCOMPARE(tool.listShortcuts(),
-                 (QStringList{"A script", "b-script", QStringLiteral("Rizovo 방해금지 켜기")}));
+        QCOMPARE(tool.listShortcuts(), (QStringList{"A script", "b-script", QStringLiteral("Rizovo 방해금지 켜기")}));
     }
 
     void shortcutNamesNeverLeaveTheFolder_data()

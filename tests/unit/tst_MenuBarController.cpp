@@ -77,12 +77,11 @@ private Q_SLOTS:
         QTest::newRow("icon and usage") << MenuBarStyle::iconAndUsage << false << MenuBarCharacterTint::original
                                         << true;
         QTest::newRow("usage only") << MenuBarStyle::usageOnly << false << MenuBarCharacterTint::original << true;
-        QTest::newRow("character reacting") << MenuBarStyle::character << true << MenuBarCharacterTint::original
-                                            << true;
+        QTest::newRow("character reacting")
+            << MenuBarStyle::character << true << MenuBarCharacterTint::original << true;
         QTest::newRow("character tinted by usage")
             << MenuBarStyle::character << false << MenuBarCharacterTint::utilization << true;
-        QTest::newRow("character, neither") << MenuBarStyle::character << false << MenuBarCharacterTint::white
-                                            << false;
+        QTest::newRow("character, neither") << MenuBarStyle::character << false << MenuBarCharacterTint::white << false;
     }
 
     void readsUsageOnlyWhenShown()
@@ -109,7 +108,8 @@ private Q_SLOTS:
         f.set(MenuBarKeys::style, QStringLiteral("iconAndUsage"));
         f.usage.failure = QStringLiteral("네트워크에 연결할 수 없어요.");
         f.launch();
-        QCOMPARE(f.item()->toolTips.last(), QStringLiteral("Rizovo\n한도를 못 읽었어요 — 네트워크에 연결할 수 없어요."));
+        QCOMPARE(f.item()->toolTips.last(),
+                 QStringLiteral("Rizovo\n한도를 못 읽었어요 — 네트워크에 연결할 수 없어요."));
         f.usage.publish(72.9);
         QTRY_COMPARE(f.item()->toolTips.last(), QStringLiteral("Rizovo\nClaude 사용량 72%"));
     }

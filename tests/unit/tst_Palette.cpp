@@ -169,8 +169,8 @@ private Q_SLOTS:
             << "Noto Sans CJK KR" << true << QStringList{"NanumGothic"} << "Noto Sans CJK KR";
         QTest::newRow("Latin face, Nanum installed")
             << "DejaVu Sans" << false << QStringList{"DejaVu Sans", "NanumGothic"} << "NanumGothic";
-        QTest::newRow("Latin face, nothing better") << "DejaVu Sans" << false << QStringList{"DejaVu Sans"}
-                                                    << "DejaVu Sans";
+        QTest::newRow("Latin face, nothing better")
+            << "DejaVu Sans" << false << QStringList{"DejaVu Sans"} << "DejaVu Sans";
     }
 
     void fontFamily()

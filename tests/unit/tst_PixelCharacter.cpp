@@ -56,8 +56,10 @@ QString firstDifference(const QImage& actual, const QImage& expected)
                               (qAbs(a.red() - e.red()) <= 1 && qAbs(a.green() - e.green()) <= 1 &&
                                qAbs(a.blue() - e.blue()) <= 1 && qAbs(a.alpha() - e.alpha()) <= 1);
             if (!same)
-                return QStringLiteral("pixel (%1,%2) is %3, expected %4").arg(x).arg(y).arg(a.name(QColor::HexArgb),
-                                                                                       e.name(QColor::HexArgb));
+                return QStringLiteral("pixel (%1,%2) is %3, expected %4")
+                    .arg(x)
+                    .arg(y)
+                    .arg(a.name(QColor::HexArgb), e.name(QColor::HexArgb));
         }
     }
     return {};
@@ -88,29 +90,26 @@ private Q_SLOTS:
         const auto utilization = MenuBarCharacterTint::utilization;
         const auto original = MenuBarCharacterTint::original;
         QTest::newRow("no value, utilization tint: black template, standing")
-            << OptionalValue() << utilization << true << false << 2.0 << 1.0 << true << QColor(Qt::black)
-            << "#" << 12;
+            << OptionalValue() << utilization << true << false << 2.0 << 1.0 << true << QColor(Qt::black) << "#" << 12;
         QTest::newRow("59.9 stands") << OptionalValue(59.9) << original << true << false << 2.0 << 1.0 << false
                                      << kOriginal << "#" << 12;
-        QTest::newRow("60 sweats at 80 %") << OptionalValue(60) << original << true << false << 2.0 << 1.0 << false
-                                           << kOriginal << "#s" << 12;
+        QTest::newRow("60 sweats at 80 %")
+            << OptionalValue(60) << original << true << false << 2.0 << 1.0 << false << kOriginal << "#s" << 12;
         QTest::newRow("84.99 still sweats") << OptionalValue(84.99) << utilization << true << false << 2.0 << 1.0
                                             << false << UsageColors::orange() << "#s" << 12;
-        QTest::newRow("85 draws the sword, 16 wide")
-            << OptionalValue(85) << utilization << true << false << 2.0 << 1.0 << false << UsageColors::red() << "#w"
-            << 16;
+        QTest::newRow("85 draws the sword, 16 wide") << OptionalValue(85) << utilization << true << false << 2.0 << 1.0
+                                                     << false << UsageColors::red() << "#w" << 16;
         QTest::newRow("95 without reacting: standing but red")
             << OptionalValue(95) << utilization << false << false << 2.0 << 1.0 << false << UsageColors::red() << "#"
             << 12;
-        QTest::newRow("120 counts as 100") << OptionalValue(120) << utilization << true << false << 2.0 << 1.0
-                                           << false << UsageColors::red() << "#w" << 16;
+        QTest::newRow("120 counts as 100") << OptionalValue(120) << utilization << true << false << 2.0 << 1.0 << false
+                                           << UsageColors::red() << "#w" << 16;
         QTest::newRow("-5 counts as 0") << OptionalValue(-5) << utilization << true << false << 2.0 << 1.0 << false
                                         << UsageColors::green() << "#" << 12;
         QTest::newRow("white") << OptionalValue(10) << MenuBarCharacterTint::white << true << false << 2.0 << 1.0
                                << false << QColor(Qt::white) << "#" << 12;
-        QTest::newRow("monochrome is a template")
-            << OptionalValue(10) << MenuBarCharacterTint::monochrome << true << false << 2.0 << 1.0 << true
-            << QColor(Qt::black) << "#" << 12;
+        QTest::newRow("monochrome is a template") << OptionalValue(10) << MenuBarCharacterTint::monochrome << true
+                                                  << false << 2.0 << 1.0 << true << QColor(Qt::black) << "#" << 12;
         QTest::newRow("blink, sweating") << OptionalValue(70) << original << true << true << 2.0 << 1.0 << false
                                          << kOriginal << "#s" << 12;
         QTest::newRow("blink, sword") << OptionalValue(90) << original << true << true << 2.0 << 1.0 << false
@@ -168,7 +167,7 @@ private Q_SLOTS:
         const StatusImage result =
             makeCharacterImage(2, std::nullopt, MenuBarCharacterTint::monochrome, true, false, 1, Qt::white);
         QVERIFY(result.isTemplate);
-        QCOMPARE(result.image.pixelColor(0, 0).alpha(), 0); // column 4 is empty in row 0
+        QCOMPARE(result.image.pixelColor(0, 0).alpha(), 0);         // column 4 is empty in row 0
         QCOMPARE(result.image.pixelColor(4, 0), QColor(Qt::white)); // column 6 of row 0 is body
     }
 

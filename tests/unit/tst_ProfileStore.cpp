@@ -105,10 +105,14 @@ private Q_SLOTS:
         QTest::addColumn<QVariant>("assigned");
         QTest::addColumn<QString>("storedName");
         QTest::addColumn<QString>("displayName");
-        QTest::newRow("first start") << QVariant() << "User" << "User";
-        QTest::newRow("empty name") << QVariant(QString()) << "" << "User";
-        QTest::newRow("blank name") << QVariant(QStringLiteral(" \n\t")) << " \n\t" << "User";
-        QTest::newRow("surrounding spaces kept") << QVariant(QStringLiteral("  민지 ")) << "  민지 " << "민지";
+        QTest::newRow("first start") << QVariant() << "User"
+                                     << "User";
+        QTest::newRow("empty name") << QVariant(QString()) << ""
+                                    << "User";
+        QTest::newRow("blank name") << QVariant(QStringLiteral(" \n\t")) << " \n\t"
+                                    << "User";
+        QTest::newRow("surrounding spaces kept") << QVariant(QStringLiteral("  민지 ")) << "  민지 "
+                                                 << "민지";
     }
 
     void names()
@@ -153,8 +157,8 @@ private Q_SLOTS:
         Fixture fixture;
         auto store = fixture.open();
         QSignalSpy spy(store.get(), &ProfileStore::avatarChanged);
-        store->setAvatarFromPath(
-            fixture.writePicture(QStringLiteral("picture.png"), framedPicture(pictureSize.width(), pictureSize.height())));
+        store->setAvatarFromPath(fixture.writePicture(QStringLiteral("picture.png"),
+                                                      framedPicture(pictureSize.width(), pictureSize.height())));
         QCOMPARE(fixture.beeps, 0);
         QCOMPARE(spy.count(), 1);
         QVERIFY(store->hasAvatar());
@@ -165,10 +169,8 @@ private Q_SLOTS:
         // Only the green square survives: the red and blue margins are cut away on both sides.
         for (const QPoint& p : {QPoint(1, 1), QPoint(254, 1), QPoint(128, 128), QPoint(1, 254), QPoint(254, 254)}) {
             const QColor c = stored.pixelColor(p);
-            QVERIFY2(c.green() > 200 && c.red() < 40 && c.blue() < 40, qPrintable(QStringLiteral("pixel %1,%2 is %3")
-                                                                                    .arg(p.x())
-                                                                                    .arg(p.y())
-                                                                                    .arg(c.name())));
+            QVERIFY2(c.green() > 200 && c.red() < 40 && c.blue() < 40,
+                     qPrintable(QStringLiteral("pixel %1,%2 is %3").arg(p.x()).arg(p.y()).arg(c.name())));
         }
         QCOMPARE(store->avatar().size(), QSize(256, 256));
         // The next start reads the picture from the file.

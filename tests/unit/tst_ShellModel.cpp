@@ -57,7 +57,8 @@ private Q_SLOTS:
             const QUrl url = shell.screenUrl(tab.rawValue());
             QVERIFY2(url.scheme() == QLatin1String("qrc"), qPrintable(url.toString()));
             const QString file = url.fileName();
-            QVERIFY2(file == ShellModel::screenName(tab) + QStringLiteral(".qml") || file == QStringLiteral("PlaceholderView.qml"),
+            QVERIFY2(file == ShellModel::screenName(tab) + QStringLiteral(".qml") ||
+                         file == QStringLiteral("PlaceholderView.qml"),
                      qPrintable(file));
         }
         QCOMPARE(shell.screenUrl(QStringLiteral("nonsense")).fileName(), QStringLiteral("PlaceholderView.qml"));
@@ -68,11 +69,16 @@ private Q_SLOTS:
         QTest::addColumn<double>("value");
         QTest::addColumn<QString>("unit");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("whole") << 12.0 << "pt" << "12pt";
-        QTest::newRow("one digit") << 1.5 << "pt" << "1.5pt";
-        QTest::newRow("two digits") << 0.25 << "" << "0.25";
-        QTest::newRow("rounded to two") << 2.3456 << " px" << "2.35 px";
-        QTest::newRow("zero") << 0.0 << "%" << "0%";
+        QTest::newRow("whole") << 12.0 << "pt"
+                               << "12pt";
+        QTest::newRow("one digit") << 1.5 << "pt"
+                                   << "1.5pt";
+        QTest::newRow("two digits") << 0.25 << ""
+                                    << "0.25";
+        QTest::newRow("rounded to two") << 2.3456 << " px"
+                                        << "2.35 px";
+        QTest::newRow("zero") << 0.0 << "%"
+                              << "0%";
     }
 
     void numbers()

@@ -34,7 +34,9 @@ private Q_SLOTS:
         QTemporaryDir dir;
         SingleInstance first(dir.filePath(QStringLiteral("rizovo.socket")));
         QVERIFY(first.listen());
-        struct stat info{};
+        struct stat info
+        {
+        };
         QCOMPARE(::stat(QFile::encodeName(first.socketPath()).constData(), &info), 0);
         QCOMPARE(info.st_mode & 077, 0u);
     }

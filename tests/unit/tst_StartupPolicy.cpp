@@ -20,13 +20,19 @@ private Q_SLOTS:
         // showIcon, dock, openAtLaunch, background, tray -> window, quit, taskbar
         QTest::newRow("first launch defaults") << true << true << true << true << true << true << false << true;
         QTest::newRow("no window asked, tray shown") << true << true << false << true << true << false << false << true;
-        QTest::newRow("no window asked, only tray") << true << false << false << true << true << false << false << false;
-        QTest::newRow("no window asked, only taskbar") << false << true << false << true << true << false << false << true;
-        QTest::newRow("nothing would show the app") << false << false << false << true << true << true << false << false;
-        QTest::newRow("tray icon on but no tray host") << true << false << false << true << false << true << false << false;
-        QTest::newRow("no tray host, taskbar entry") << true << true << false << true << false << false << false << true;
+        QTest::newRow("no window asked, only tray")
+            << true << false << false << true << true << false << false << false;
+        QTest::newRow("no window asked, only taskbar")
+            << false << true << false << true << true << false << false << true;
+        QTest::newRow("nothing would show the app")
+            << false << false << false << true << true << true << false << false;
+        QTest::newRow("tray icon on but no tray host")
+            << true << false << false << true << false << true << false << false;
+        QTest::newRow("no tray host, taskbar entry")
+            << true << true << false << true << false << false << false << true;
         QTest::newRow("quit with the last window") << true << true << true << false << true << true << true << true;
-        QTest::newRow("accessory that quits on close") << true << false << false << false << true << false << true << false;
+        QTest::newRow("accessory that quits on close")
+            << true << false << false << false << true << false << true << false;
     }
 
     void decide()

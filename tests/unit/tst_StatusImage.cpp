@@ -214,8 +214,8 @@ private Q_SLOTS:
 
     void monochromeGaugeIsTemplateInInk()
     {
-        const auto image = makeStatusImage(usageSettings(MenuBarGaugeShape::capsule, false), 100, false,
-                                           appearanceAt(1, Qt::white));
+        const auto image =
+            makeStatusImage(usageSettings(MenuBarGaugeShape::capsule, false), 100, false, appearanceAt(1, Qt::white));
         QVERIFY(image->isTemplate);
         CHECK_PIXELS(PixelChecks::filled(image->image, QRectF(0, 6.5, 30, 5), 2.5, Qt::white));
     }
@@ -234,11 +234,11 @@ private Q_SLOTS:
             drawn << segment;
             const double filled = i < 2 ? s : (i == 2 ? s / 2 : 0);
             if (filled > 0)
-                CHECK_PIXELS(PixelChecks::filled(image->image, QRectF(segment.x(), 6.5, filled, 5), 1,
-                                                 UsageColors::green()));
+                CHECK_PIXELS(
+                    PixelChecks::filled(image->image, QRectF(segment.x(), 6.5, filled, 5), 1, UsageColors::green()));
             if (filled < s)
-                CHECK_PIXELS(PixelChecks::filled(
-                    image->image, QRectF(segment.x() + filled, 6.5, s - filled, 5), 1, track));
+                CHECK_PIXELS(
+                    PixelChecks::filled(image->image, QRectF(segment.x() + filled, 6.5, s - filled, 5), 1, track));
         }
         CHECK_PIXELS(PixelChecks::emptyOutside(image->image, drawn));
     }
@@ -293,11 +293,11 @@ private Q_SLOTS:
         QCOMPARE(image->size, QSizeF(width + 3, 18));
         const double y = (18 - body) / 2;
         // Level inside the body, and the stroked outline band (half a point either side of the path).
-        CHECK_PIXELS(PixelChecks::filled(image->image, QRectF(2, y + 1.5, width - 4, body - 3), 1.2,
-                                         UsageColors::red()));
+        CHECK_PIXELS(
+            PixelChecks::filled(image->image, QRectF(2, y + 1.5, width - 4, body - 3), 1.2, UsageColors::red()));
         if (ratio == 2) // at 1x the one-point line straddles two device rows
-            CHECK_PIXELS(PixelChecks::filled(image->image, QRectF(width / 2 - 1, y - 0.5, 2, 1), 0,
-                                             alpha(Qt::black, 0.55)));
+            CHECK_PIXELS(
+                PixelChecks::filled(image->image, QRectF(width / 2 - 1, y - 0.5, 2, 1), 0, alpha(Qt::black, 0.55)));
         const QRectF terminal(width, y + 0.3 * body, 2, 0.4 * body);
         if (ratio == 2) // a 2 × 3.2 rounded terminal holds no whole device pixel at 1x
             CHECK_PIXELS(PixelChecks::filled(image->image, terminal, 1, alpha(Qt::black, 0.55)));
@@ -381,9 +381,8 @@ private Q_SLOTS:
                                  << QStringList{"Rizovo", QStringLiteral("한도를 못 읽었어요 — 오프라인")};
         QTest::newRow("character without reacting: no mood line")
             << MenuBarStyle::character << false << OptionalValue(90) << QString() << QStringList{"Rizovo"};
-        QTest::newRow("character reacting, loading")
-            << MenuBarStyle::character << true << OptionalValue() << QString()
-            << QStringList{"Rizovo", QStringLiteral("한도를 불러오는 중…")};
+        QTest::newRow("character reacting, loading") << MenuBarStyle::character << true << OptionalValue() << QString()
+                                                     << QStringList{"Rizovo", QStringLiteral("한도를 불러오는 중…")};
         QTest::newRow("100 %") << MenuBarStyle::character << true << OptionalValue(100) << QString()
                                << QStringList{"Rizovo", QStringLiteral("Claude 사용량 100%"),
                                               QStringLiteral("한도랑 싸우는 중이에요")};

@@ -15,7 +15,8 @@ int tintedPixels(const QImage& image, const QColor& tint)
             const QColor c = image.pixelColor(x, y);
             if (c.alpha() < 200)
                 continue;
-            if (qAbs(c.red() - tint.red()) > 8 || qAbs(c.green() - tint.green()) > 8 || qAbs(c.blue() - tint.blue()) > 8)
+            if (qAbs(c.red() - tint.red()) > 8 || qAbs(c.green() - tint.green()) > 8 ||
+                qAbs(c.blue() - tint.blue()) > 8)
                 return -1;
             ++count;
         }
@@ -71,7 +72,8 @@ private Q_SLOTS:
         QVERIFY(SymbolCatalog::render(QStringLiteral("no.such.symbol"), Qt::black, QSize(24, 24)).isNull());
         SymbolImageProvider provider;
         QSize size;
-        const QImage image = provider.requestImage(QStringLiteral("no.such.symbol?color=%23ff0000"), &size, QSize(16, 16));
+        const QImage image =
+            provider.requestImage(QStringLiteral("no.such.symbol?color=%23ff0000"), &size, QSize(16, 16));
         QCOMPARE(size, QSize(16, 16));
         QCOMPARE(tintedPixels(image, Qt::red), 0);
     }
@@ -81,11 +83,16 @@ private Q_SLOTS:
         QTest::addColumn<QString>("id");
         QTest::addColumn<QString>("name");
         QTest::addColumn<QColor>("color");
-        QTest::newRow("encoded hash") << "hand.tap?color=%23ff8000" << "hand.tap" << QColor(255, 128, 0);
-        QTest::newRow("bare hex") << "gearshape?color=00ff00" << "gearshape" << QColor(0, 255, 0);
-        QTest::newRow("with alpha") << "bolt?color=%2380ffffff" << "bolt" << QColor(255, 255, 255, 128);
-        QTest::newRow("no colour") << "link" << "link" << QColor(Qt::black);
-        QTest::newRow("bad colour") << "link?color=nonsense" << "link" << QColor(Qt::black);
+        QTest::newRow("encoded hash") << "hand.tap?color=%23ff8000"
+                                      << "hand.tap" << QColor(255, 128, 0);
+        QTest::newRow("bare hex") << "gearshape?color=00ff00"
+                                  << "gearshape" << QColor(0, 255, 0);
+        QTest::newRow("with alpha") << "bolt?color=%2380ffffff"
+                                    << "bolt" << QColor(255, 255, 255, 128);
+        QTest::newRow("no colour") << "link"
+                                   << "link" << QColor(Qt::black);
+        QTest::newRow("bad colour") << "link?color=nonsense"
+                                    << "link" << QColor(Qt::black);
     }
 
     void providerIds()

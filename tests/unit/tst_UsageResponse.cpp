@@ -53,35 +53,35 @@ private Q_SLOTS:
 
         QTest::newRow("two windows in order, null skipped")
             << json("{'seven_day':{'utilization':12.5,'resets_at':'2026-01-08T00:00:00Z'},"
-                 "'seven_day_opus':null,"
-                 "'five_hour':{'utilization':40,'resets_at':'2026-01-01T15:00:00.123456+00:00'}}")
+                    "'seven_day_opus':null,"
+                    "'five_hour':{'utilization':40,'resets_at':'2026-01-01T15:00:00.123456+00:00'}}")
             << QStringList{"five_hour|5시간 세션=40@2026-01-01T15:00:00.123Z",
                            "seven_day|주간 · 전체=12.5@2026-01-08T00:00:00.000Z"}
             << QString();
         QTest::newRow("all five, labels")
             << json("{'seven_day_oauth_apps':{'utilization':5},'seven_day_sonnet':{'utilization':4},"
-                 "'seven_day_opus':{'utilization':3},'seven_day':{'utilization':2},'five_hour':{'utilization':1}}")
+                    "'seven_day_opus':{'utilization':3},'seven_day':{'utilization':2},'five_hour':{'utilization':1}}")
             << QStringList{"five_hour|5시간 세션=1@-", "seven_day|주간 · 전체=2@-", "seven_day_opus|주간 · Opus=3@-",
                            "seven_day_sonnet|주간 · Sonnet=4@-", "seven_day_oauth_apps|주간 · 연동 앱=5@-"}
             << QString();
-        QTest::newRow("clamped both ways")
-            << json("{'five_hour':{'utilization':104.2},'seven_day':{'utilization':-3},"
-                 "'seven_day_opus':{'utilization':1e300}}")
-            << QStringList{"five_hour|5시간 세션=100@-", "seven_day|주간 · 전체=0@-", "seven_day_opus|주간 · Opus=100@-"}
-            << QString();
+        QTest::newRow("clamped both ways") << json("{'five_hour':{'utilization':104.2},'seven_day':{'utilization':-3},"
+                                                   "'seven_day_opus':{'utilization':1e300}}")
+                                           << QStringList{"five_hour|5시간 세션=100@-", "seven_day|주간 · 전체=0@-",
+                                                          "seven_day_opus|주간 · Opus=100@-"}
+                                           << QString();
         QTest::newRow("wrong types skip the window")
-            << json("{'five_hour':{'utilization':'50'},'seven_day':{'utilization':null},"
-                 "'seven_day_opus':{},'seven_day_sonnet':[1],'seven_day_oauth_apps':{'utilization':7,'resets_at':5}}")
+            << json(
+                   "{'five_hour':{'utilization':'50'},'seven_day':{'utilization':null},"
+                   "'seven_day_opus':{},'seven_day_sonnet':[1],'seven_day_oauth_apps':{'utilization':7,'resets_at':5}}")
             << QStringList{"seven_day_oauth_apps|주간 · 연동 앱=7@-"} << QString();
         QTest::newRow("offset converted to UTC, bad date kept as none")
             << json("{'five_hour':{'utilization':1,'resets_at':'2026-01-01T09:30:00+09:00'},"
-                 "'seven_day':{'utilization':2,'resets_at':'next Tuesday'}}")
+                    "'seven_day':{'utilization':2,'resets_at':'next Tuesday'}}")
             << QStringList{"five_hour|5시간 세션=1@2026-01-01T00:30:00.000Z", "seven_day|주간 · 전체=2@-"} << QString();
         QTest::newRow("extra keys ignored")
             << json("{'extra_usage':{'utilization':99},'five_hour':{'utilization':1,'extra':true}}")
             << QStringList{"five_hour|5시간 세션=1@-"} << QString();
-        QTest::newRow("none of the five keys") << json("{'extra_usage':{'utilization':99}}") << QStringList()
-                                               << none;
+        QTest::newRow("none of the five keys") << json("{'extra_usage':{'utilization':99}}") << QStringList() << none;
         QTest::newRow("all null") << json("{'five_hour':null,'seven_day':null}") << QStringList() << none;
         QTest::newRow("array") << QByteArray("[]") << QStringList() << unreadable;
         QTest::newRow("not JSON") << QByteArray("<html>") << QStringList() << unreadable;
@@ -110,16 +110,26 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("expected"); // ISO UTC with ms, or empty when invalid
-        QTest::newRow("Z") << "2026-02-28T23:59:59Z" << "2026-02-28T23:59:59.000Z";
-        QTest::newRow("fraction") << "2026-02-28T23:59:59.5Z" << "2026-02-28T23:59:59.500Z";
-        QTest::newRow("negative offset") << "2026-02-28T23:00:00-01:30" << "2026-03-01T00:30:00.000Z";
-        QTest::newRow("no zone") << "2026-02-28T23:59:59" << "";
-        QTest::newRow("date only") << "2026-02-28" << "";
-        QTest::newRow("blank separator") << "2026-02-28 23:59:59Z" << "";
-        QTest::newRow("no fraction digits") << "2026-02-28T23:59:59.Z" << "";
-        QTest::newRow("bad day") << "2026-02-30T00:00:00Z" << "";
-        QTest::newRow("bad hour") << "2026-02-28T24:00:00Z" << "";
-        QTest::newRow("trailing text") << "2026-02-28T23:59:59Zx" << "";
+        QTest::newRow("Z") << "2026-02-28T23:59:59Z"
+                           << "2026-02-28T23:59:59.000Z";
+        QTest::newRow("fraction") << "2026-02-28T23:59:59.5Z"
+                                  << "2026-02-28T23:59:59.500Z";
+        QTest::newRow("negative offset") << "2026-02-28T23:00:00-01:30"
+                                         << "2026-03-01T00:30:00.000Z";
+        QTest::newRow("no zone") << "2026-02-28T23:59:59"
+                                 << "";
+        QTest::newRow("date only") << "2026-02-28"
+                                   << "";
+        QTest::newRow("blank separator") << "2026-02-28 23:59:59Z"
+                                         << "";
+        QTest::newRow("no fraction digits") << "2026-02-28T23:59:59.Z"
+                                            << "";
+        QTest::newRow("bad day") << "2026-02-30T00:00:00Z"
+                                 << "";
+        QTest::newRow("bad hour") << "2026-02-28T24:00:00Z"
+                                  << "";
+        QTest::newRow("trailing text") << "2026-02-28T23:59:59Zx"
+                                       << "";
         QTest::newRow("full-width digits") << QString::fromUtf8("２026-02-28T23:59:59Z") << "";
     }
 
@@ -137,7 +147,9 @@ private Q_SLOTS:
         QTest::addColumn<std::optional<qint64>>("seconds");
         QTest::addColumn<QString>("message");
         const QString later = QStringLiteral("요청이 제한됐어요. 잠시 후 다시 시도해 주세요.");
-        const auto minutes = [](int n) { return QStringLiteral("요청이 제한됐어요. 약 %1분 후에 다시 시도해 주세요.").arg(n); };
+        const auto minutes = [](int n) {
+            return QStringLiteral("요청이 제한됐어요. 약 %1분 후에 다시 시도해 주세요.").arg(n);
+        };
         QTest::newRow("30") << QByteArray("30") << std::optional<qint64>(30) << minutes(1);
         QTest::newRow("59") << QByteArray("59") << std::optional<qint64>(59) << minutes(1);
         QTest::newRow("60") << QByteArray("60") << std::optional<qint64>(60) << minutes(1);
@@ -172,15 +184,24 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("base");
         QTest::addColumn<QString>("expected"); // empty when refused
-        QTest::newRow("API host") << "" << "https://api.anthropic.com/api/oauth/usage";
-        QTest::newRow("loopback with port") << "https://127.0.0.1:8443" << "https://127.0.0.1:8443/api/oauth/usage";
-        QTest::newRow("path prefix") << "https://example.test/proxy/" << "https://example.test/proxy/api/oauth/usage";
-        QTest::newRow("http refused") << "http://127.0.0.1:8443" << "";
-        QTest::newRow("file refused") << "file:///tmp/x" << "";
-        QTest::newRow("no host") << "https:///x" << "";
-        QTest::newRow("relative") << "127.0.0.1:8443" << "";
-        QTest::newRow("credentials in URL") << "https://user:pw@example.test" << "";
-        QTest::newRow("query") << "https://example.test/?a=b" << "";
+        QTest::newRow("API host") << ""
+                                  << "https://api.anthropic.com/api/oauth/usage";
+        QTest::newRow("loopback with port") << "https://127.0.0.1:8443"
+                                            << "https://127.0.0.1:8443/api/oauth/usage";
+        QTest::newRow("path prefix") << "https://example.test/proxy/"
+                                     << "https://example.test/proxy/api/oauth/usage";
+        QTest::newRow("http refused") << "http://127.0.0.1:8443"
+                                      << "";
+        QTest::newRow("file refused") << "file:///tmp/x"
+                                      << "";
+        QTest::newRow("no host") << "https:///x"
+                                 << "";
+        QTest::newRow("relative") << "127.0.0.1:8443"
+                                  << "";
+        QTest::newRow("credentials in URL") << "https://user:pw@example.test"
+                                            << "";
+        QTest::newRow("query") << "https://example.test/?a=b"
+                               << "";
     }
 
     void endpointUrl()

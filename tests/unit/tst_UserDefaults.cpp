@@ -38,7 +38,8 @@ private Q_SLOTS:
         TestSettings settings;
         // As a user would write it by hand: a byte array form and a plain string form of the same JSON.
         settings.writeFile("[General]\n"
-                           "KeyBindingStore.bindings=\"@ByteArray({\\\"3\\\":{\\\"rura\\\":{\\\"_0\\\":\\\"newChat\\\"}},\\\"4\\\":{}})\"\n"
+                           "KeyBindingStore.bindings=\"@ByteArray({\\\"3\\\":{\\\"rura\\\":{\\\"_0\\\":\\\"newChat\\\"}"
+                           "},\\\"4\\\":{}})\"\n"
                            "BLEManager.keyMapping=\"{\\\"12\\\":1,\\\"3\\\":2}\"\n");
         auto defaults = settings.open();
         QCOMPARE(defaults->dataValue(QStringLiteral("KeyBindingStore.bindings")),

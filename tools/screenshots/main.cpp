@@ -74,8 +74,8 @@ int main(int argc, char** argv)
         for (const bool dark : {false, true}) {
             palette.setForcedDark(dark);
             QTest::qWait(150); // let images load and the scene settle
-            const QString path =
-                QDir(outputDir).filePath(QStringLiteral("%1-%2.png").arg(raw, dark ? QStringLiteral("dark") : QStringLiteral("light")));
+            const QString path = QDir(outputDir).filePath(
+                QStringLiteral("%1-%2.png").arg(raw, dark ? QStringLiteral("dark") : QStringLiteral("light")));
             if (!window->grabWindow().save(path)) {
                 std::fprintf(stderr, "rizovo_screenshots: cannot write %s\n", qPrintable(path));
                 ++failures;

@@ -36,9 +36,12 @@ const QString kErrorNotConnected = QStringLiteral("기기가 연결되어 있지
 const QString kErrorNoRssi = QStringLiteral("신호 세기를 알 수 없어요");
 
 // Device1 properties that change when an advertisement is received.
-const QStringList kAdvertisementProperties = {QStringLiteral("RSSI"),    QStringLiteral("Name"),
-                                              QStringLiteral("Alias"),   QStringLiteral("UUIDs"),
-                                              QStringLiteral("ManufacturerData"), QStringLiteral("ServiceData")};
+const QStringList kAdvertisementProperties = {QStringLiteral("RSSI"),
+                                              QStringLiteral("Name"),
+                                              QStringLiteral("Alias"),
+                                              QStringLiteral("UUIDs"),
+                                              QStringLiteral("ManufacturerData"),
+                                              QStringLiteral("ServiceData")};
 
 QString errorText(const QDBusMessage& reply)
 {
@@ -238,8 +241,8 @@ void BluezCentral::call(const QString& path, const QString& interface, const QSt
 {
     const quint64 generation = m_generation;
     if (m_owner.isEmpty()) {
-        const QDBusMessage error = QDBusMessage::createError(QStringLiteral("org.freedesktop.DBus.Error.ServiceUnknown"),
-                                                             QStringLiteral("bluetoothd is not running"));
+        const QDBusMessage error = QDBusMessage::createError(
+            QStringLiteral("org.freedesktop.DBus.Error.ServiceUnknown"), QStringLiteral("bluetoothd is not running"));
         later([this, generation, error, done] {
             if (generation == m_generation && done)
                 done(error);
@@ -437,8 +440,7 @@ void BluezCentral::reportIfDiscovered(const QString& devicePath, bool seenNow)
     if (reported != m_reported.cend() && *reported == names)
         return;
     m_reported.insert(devicePath, names);
-    Q_EMIT peripheralDiscovered(peripheral, name.isEmpty() ? QString() : name,
-                                alias.isEmpty() ? QString() : alias);
+    Q_EMIT peripheralDiscovered(peripheral, name.isEmpty() ? QString() : name, alias.isEmpty() ? QString() : alias);
 }
 
 // ---- peripherals ----

@@ -3,9 +3,9 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusObjectPath>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
-#include <QDBusObjectPath>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -153,11 +153,10 @@ void CommandSystemControl::lockScreen(Done done)
 
 void CommandSystemControl::startScreenSaver(Done done)
 {
-    runFirst({{QStringLiteral("xdg-screensaver"), {QStringLiteral("activate")}}},
-             [done](bool ok, const QByteArray&) {
-                 if (done)
-                     done(ok);
-             });
+    runFirst({{QStringLiteral("xdg-screensaver"), {QStringLiteral("activate")}}}, [done](bool ok, const QByteArray&) {
+        if (done)
+            done(ok);
+    });
 }
 
 void CommandSystemControl::sleepDisplay(Done done)

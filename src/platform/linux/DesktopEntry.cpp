@@ -47,11 +47,31 @@ QStringList DesktopEntry::commandLine() const
     for (qsizetype i = 0; i < exec.size(); ++i) {
         if (exec[i] == QLatin1Char('\\') && i + 1 < exec.size()) {
             const QChar next = exec[i + 1];
-            if (next == QLatin1Char('s')) { unescaped += QLatin1Char(' '); ++i; continue; }
-            if (next == QLatin1Char('n')) { unescaped += QLatin1Char('\n'); ++i; continue; }
-            if (next == QLatin1Char('t')) { unescaped += QLatin1Char('\t'); ++i; continue; }
-            if (next == QLatin1Char('r')) { unescaped += QLatin1Char('\r'); ++i; continue; }
-            if (next == QLatin1Char('\\')) { unescaped += QLatin1Char('\\'); ++i; continue; }
+            if (next == QLatin1Char('s')) {
+                unescaped += QLatin1Char(' ');
+                ++i;
+                continue;
+            }
+            if (next == QLatin1Char('n')) {
+                unescaped += QLatin1Char('\n');
+                ++i;
+                continue;
+            }
+            if (next == QLatin1Char('t')) {
+                unescaped += QLatin1Char('\t');
+                ++i;
+                continue;
+            }
+            if (next == QLatin1Char('r')) {
+                unescaped += QLatin1Char('\r');
+                ++i;
+                continue;
+            }
+            if (next == QLatin1Char('\\')) {
+                unescaped += QLatin1Char('\\');
+                ++i;
+                continue;
+            }
         }
         unescaped += exec[i];
     }
@@ -94,9 +114,18 @@ QStringList DesktopEntry::commandLine() const
         if (c == QLatin1Char('%') && i + 1 < unescaped.size()) {
             const QChar code = unescaped[++i];
             switch (code.toLatin1()) {
-            case '%': current += QLatin1Char('%'); fieldOnlyToken = false; break;
-            case 'c': current += name; fieldOnlyToken = false; break;
-            case 'k': current += path; fieldOnlyToken = false; break;
+            case '%':
+                current += QLatin1Char('%');
+                fieldOnlyToken = false;
+                break;
+            case 'c':
+                current += name;
+                fieldOnlyToken = false;
+                break;
+            case 'k':
+                current += path;
+                fieldOnlyToken = false;
+                break;
             case 'i':
                 if (!icon.isEmpty()) {
                     arguments.append(QStringLiteral("--icon"));
@@ -104,7 +133,8 @@ QStringList DesktopEntry::commandLine() const
                     fieldOnlyToken = false;
                 }
                 break;
-            default: break; // %f %F %u %U and the deprecated codes: nothing to pass
+            default:
+                break; // %f %F %u %U and the deprecated codes: nothing to pass
             }
             continue;
         }

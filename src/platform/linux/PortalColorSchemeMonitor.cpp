@@ -37,8 +37,8 @@ PortalColorSchemeMonitor::PortalColorSchemeMonitor(QObject* parent) : ColorSchem
 std::optional<bool> PortalColorSchemeMonitor::fromPortalValue(const QVariant& value)
 {
     QVariant inner = value;
-    for (int depth = 0; depth < 4 && inner.canConvert<QDBusVariant>() && inner.userType() == qMetaTypeId<QDBusVariant>();
-         ++depth)
+    for (int depth = 0;
+         depth < 4 && inner.canConvert<QDBusVariant>() && inner.userType() == qMetaTypeId<QDBusVariant>(); ++depth)
         inner = inner.value<QDBusVariant>().variant();
     if (inner.userType() == qMetaTypeId<QDBusArgument>()) {
         // A variant inside a variant arrives as a QDBusArgument holding the inner variant.

@@ -490,13 +490,17 @@ void X11KeyInjector::refreshKeyboard()
         if (effective >= groups) {
             const unsigned char info = XkbKeyGroupInfo(xkb, keycode);
             switch (XkbOutOfRangeGroupAction(info)) {
-            case XkbClampIntoRange: effective = groups - 1; break;
+            case XkbClampIntoRange:
+                effective = groups - 1;
+                break;
             case XkbRedirectIntoRange:
                 effective = XkbOutOfRangeGroupNumber(info);
                 if (effective >= groups)
                     effective = 0;
                 break;
-            default: effective = effective % groups; break;
+            default:
+                effective = effective % groups;
+                break;
             }
         }
         const int width = XkbKeyGroupWidth(xkb, keycode, effective);
@@ -768,7 +772,8 @@ void X11KeyInjector::reclaimLeftovers()
             const QList<KeySym> empty(perKeycode, NoSymbol);
             for (unsigned long i = 0; i < count; ++i) {
                 if (keycodes[i] >= minKeycode && keycodes[i] <= maxKeycode)
-                    XChangeKeyboardMapping(m_display, int(keycodes[i]), perKeycode, const_cast<KeySym*>(empty.data()), 1);
+                    XChangeKeyboardMapping(m_display, int(keycodes[i]), perKeycode, const_cast<KeySym*>(empty.data()),
+                                           1);
             }
             qInfo("Cleared %lu keycodes left bound by an earlier run", count);
         }

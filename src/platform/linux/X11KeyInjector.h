@@ -129,8 +129,8 @@ private:
         quint8 width = 0;
     };
     QList<SpareShape> m_spareShapes;
-    _XkbDesc* m_xkb = nullptr;        // key symbols of the whole keyboard, refreshed per range before a write
-    bool m_coreWrites = false;        // the server refused our XKB writes: one core request per run of keycodes
+    _XkbDesc* m_xkb = nullptr; // key symbols of the whole keyboard, refreshed per range before a write
+    bool m_coreWrites = false; // the server refused our XKB writes: one core request per run of keycodes
     bool m_xkbWriteChecked = false;
     QList<std::pair<int, int>> m_ownMapChanges; // (first keycode, count) of our recent keymap changes
     int m_symsPerKeycode = 0;
@@ -139,8 +139,8 @@ private:
     bool m_keyboardDirty = true;
     QElapsedTimer m_keyboardAge;
     int m_group = -1;
-    QHash<quint32, DirectKey> m_direct;     // keysym → key that types it (level 1 or Shift + level 2)
-    QHash<quint32, quint32> m_anyLevel;     // keysym → key that carries it on any level
+    QHash<quint32, DirectKey> m_direct; // keysym → key that types it (level 1 or Shift + level 2)
+    QHash<quint32, quint32> m_anyLevel; // keysym → key that carries it on any level
     quint32 m_shiftKey = 0, m_controlKey = 0, m_altKey = 0, m_superKey = 0;
     QHash<quint16, HeldKey> m_held;
 

@@ -127,7 +127,8 @@ bool XRandrDisplayConfig::isInMirrorSet(DisplayId display) const
 {
     Session session(m_displayName);
     const QList<Output> outputs = session.outputs();
-    const auto self = std::find_if(outputs.cbegin(), outputs.cend(), [display](const Output& o) { return o.id == display; });
+    const auto self =
+        std::find_if(outputs.cbegin(), outputs.cend(), [display](const Output& o) { return o.id == display; });
     if (self == outputs.cend())
         return false;
     return std::any_of(outputs.cbegin(), outputs.cend(), [&](const Output& other) {

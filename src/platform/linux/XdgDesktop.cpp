@@ -65,8 +65,8 @@ bool XdgDesktop::openUrl(const QUrl& url)
     if (!url.isValid() || url.scheme().isEmpty())
         return false;
     const QString scheme = url.scheme().toLower();
-    const bool common = scheme == QStringLiteral("http") || scheme == QStringLiteral("https") ||
-                        scheme == QStringLiteral("file");
+    const bool common =
+        scheme == QStringLiteral("http") || scheme == QStringLiteral("https") || scheme == QStringLiteral("file");
     // xdg-open would accept any URL and fail later; the caller needs to know now to fall back to the web.
     if (!common && !hasSchemeHandler(scheme))
         return false;
@@ -78,7 +78,8 @@ bool XdgDesktop::openFile(const QString& path)
     if (path.isEmpty())
         return false;
     const QString absolute = QFileInfo(path).absoluteFilePath();
-    return startDetached(tool(QStringLiteral("xdg-open")), {QUrl::fromLocalFile(absolute).toString(QUrl::FullyEncoded)});
+    return startDetached(tool(QStringLiteral("xdg-open")),
+                         {QUrl::fromLocalFile(absolute).toString(QUrl::FullyEncoded)});
 }
 
 bool XdgDesktop::openApplication(const QString& path)
@@ -99,7 +100,8 @@ std::optional<QString> XdgDesktop::applicationPath(const QString& appId) const
 {
     if (appId.isEmpty() || appId.contains(QLatin1Char('/')))
         return std::nullopt;
-    const QString path = QStandardPaths::locate(QStandardPaths::ApplicationsLocation, appId + QStringLiteral(".desktop"));
+    const QString path =
+        QStandardPaths::locate(QStandardPaths::ApplicationsLocation, appId + QStringLiteral(".desktop"));
     if (path.isEmpty())
         return std::nullopt;
     return path;
