@@ -48,7 +48,7 @@ case "${1:-}" in
     ;;
   test)
     install_missing "${PACKAGES[@]}" "${TEST_PACKAGES[@]}"
-    configure_and_build build-asan -DCMAKE_BUILD_TYPE=Debug -DRIZOVO_SANITIZE=ON
+    configure_and_build build-asan -DCMAKE_BUILD_TYPE=Debug -DRIZOVO_SANITIZE=ON -DRIZOVO_WARNINGS_AS_ERRORS=ON
     status=0
     ctest --test-dir build-asan --output-on-failure --timeout 300 -j2 || status=$?
     if [ -x tools/run-fuzzers.sh ] && [ "${RIZOVO_SKIP_FUZZ:-0}" != 1 ]; then
