@@ -14,7 +14,7 @@ PACKAGES=(
   fonts-nanum libbenchmark-dev
 )
 TEST_PACKAGES=(
-  xvfb xauth x11-utils dbus-daemon python3-dbus python3-gi openssl clang libclang-rt-14-dev
+  xvfb xauth x11-utils dbus-daemon python3-dbus python3-gi openssl clang libclang-rt-14-dev clang-format
 )
 
 as_root() {

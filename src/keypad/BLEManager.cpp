@@ -266,6 +266,7 @@ void BLEManager::onValueUpdated(const QUuid& peripheral, const BleCharacteristic
     Q_EMIT totalPressesChanged();
     m_lastKeyEvent = KeyEvent{QUuid::createUuid(), *raw};
     Q_EMIT lastKeyEventChanged();
+    Q_EMIT keyPressed(positionForRaw(*raw), *raw);
 
     // The one line this program writes to standard output; flushed so a pipe sees it at once.
     const QByteArray line = "Key pressed: " + QByteArray::number(*raw) + '\n';

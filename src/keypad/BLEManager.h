@@ -125,6 +125,9 @@ public:
 Q_SIGNALS:
     void connectionStateChanged();
     void lastKeyEventChanged();
+    /// A valid key press, after `lastKeyEvent` was updated: its mapped position (the raw number itself when
+    /// unmapped) and the raw number.
+    void keyPressed(qint64 position, qint64 raw);
     void keyMappingChanged();
     void knownDevicesChanged();
     void connectedDeviceIDChanged();
