@@ -2,7 +2,7 @@
 
 #include "core/Clock.h"
 #include "core/UserDefaults.h"
-#include "platform/Keychain.h"
+#include "platform/CredentialSource.h"
 #include "platform/Platform.h"
 #include "usage/ClaudeCredentialStore.h"
 #include "usage/UsageClient.h"
@@ -67,8 +67,8 @@ int runUsageCommand(int argc, char** argv, bool json)
     QString failure;
     {
         SystemClock clock;
-        const std::unique_ptr<Keychain> keychain = makeKeychain();
-        ClaudeCredentialStore store(*keychain, clock);
+        const std::unique_ptr<CredentialSource> source = makeCredentialSource();
+        ClaudeCredentialStore store(*source, clock);
         UsageClient client(store, clock);
         UserDefaults defaults(UserDefaults::defaultFilePath());
         UsageViewModel model(client, clock, defaults);

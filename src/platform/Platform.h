@@ -12,7 +12,7 @@ class Desktop;
 class SystemControl;
 class DisplayConfig;
 class ShortcutsTool;
-class Keychain;
+class CredentialSource;
 
 /// The platform services the application needs, built once by `makePlatform()` and handed to the
 /// composition root. Each interface has a Linux backend in platform/linux and a fake in tests/support.
@@ -28,7 +28,7 @@ struct Platform
     std::unique_ptr<SystemControl> systemControl;
     std::unique_ptr<DisplayConfig> displayConfig;
     std::unique_ptr<ShortcutsTool> shortcutsTool;
-    std::unique_ptr<Keychain> keychain;
+    std::unique_ptr<CredentialSource> credentialSource;
 
     Platform();
     ~Platform();
@@ -47,4 +47,4 @@ struct PlatformOptions
 Platform makePlatform(const PlatformOptions& options);
 
 /// Where Claude Code keeps its login on the running system (also used by `rizovo usage`).
-std::unique_ptr<Keychain> makeKeychain();
+std::unique_ptr<CredentialSource> makeCredentialSource();
