@@ -35,11 +35,11 @@ std::optional<ProcessResult> runToEnd(ProcessRunner& runner, const ProcessComman
     return result;
 }
 
-/// The pid a child wrote to `path`, once it has.
+/// The pid a child wrote to `path`, once it has; 0 when it never did.
 qint64 readPid(const QString& path)
 {
     qint64 pid = 0;
-    QTest::qWaitFor(
+    (void)QTest::qWaitFor(
         [&] {
             QFile file(path);
             if (file.open(QIODevice::ReadOnly))
