@@ -53,7 +53,8 @@ private:
                             reinterpret_cast<const unsigned char*>(&pid), 1);
         }
         if (!spec.instance.isEmpty() || !spec.className.isEmpty()) {
-            XClassHint hint{const_cast<char*>(spec.instance.constData()), const_cast<char*>(spec.className.constData())};
+            XClassHint hint{const_cast<char*>(spec.instance.constData()),
+                            const_cast<char*>(spec.className.constData())};
             XSetClassHint(m_display, window, &hint);
         }
         if (!spec.machine.isEmpty()) {
@@ -142,34 +143,42 @@ private Q_SLOTS:
         QTest::addColumn<bool>("found");
 
         QTest::newRow("pid runs the entry's program")
-            << "sleeper.desktop" << "sleep 600" << QString() << true << QByteArray() << QByteArray() << QByteArray()
-            << true << true;
-        QTest::newRow("program behind env") << "sleeper.desktop" << "env LANG=C -u TZ sleep %u" << QString() << true
-                                            << QByteArray() << QByteArray() << QByteArray() << true << true;
-        QTest::newRow("pid on this machine by name") << "sleeper.desktop" << "sleep 600" << QString() << true
-                                                     << QByteArray() << QByteArray() << localHost << true << true;
-        QTest::newRow("pid runs another program") << "truth.desktop" << "true" << QString() << true << QByteArray()
-                                                  << QByteArray() << QByteArray() << true << false;
-        QTest::newRow("program not installed") << "gone.desktop" << "no-such-program-here" << QString() << true
-                                               << QByteArray() << QByteArray() << QByteArray() << true << false;
-        QTest::newRow("pid of another machine") << "sleeper.desktop" << "sleep 600" << QString() << true
-                                                << QByteArray() << QByteArray() << QByteArray("elsewhere.invalid")
-                                                << true << false;
+            << "sleeper.desktop"
+            << "sleep 600" << QString() << true << QByteArray() << QByteArray() << QByteArray() << true << true;
+        QTest::newRow("program behind env") << "sleeper.desktop"
+                                            << "env LANG=C -u TZ sleep %u" << QString() << true << QByteArray()
+                                            << QByteArray() << QByteArray() << true << true;
+        QTest::newRow("pid on this machine by name")
+            << "sleeper.desktop"
+            << "sleep 600" << QString() << true << QByteArray() << QByteArray() << localHost << true << true;
+        QTest::newRow("pid runs another program")
+            << "truth.desktop"
+            << "true" << QString() << true << QByteArray() << QByteArray() << QByteArray() << true << false;
+        QTest::newRow("program not installed") << "gone.desktop"
+                                               << "no-such-program-here" << QString() << true << QByteArray()
+                                               << QByteArray() << QByteArray() << true << false;
+        QTest::newRow("pid of another machine") << "sleeper.desktop"
+                                                << "sleep 600" << QString() << true << QByteArray() << QByteArray()
+                                                << QByteArray("elsewhere.invalid") << true << false;
         QTest::newRow("class is StartupWMClass, other case")
-            << "truth.desktop" << "true" << "FooApp" << false << QByteArray("foo") << QByteArray("fooapp")
-            << QByteArray() << true << true;
-        QTest::newRow("instance is the desktop id")
-            << "org.example.Notes.desktop" << "true" << QString() << false << QByteArray("org.example.notes")
-            << QByteArray("Notes") << QByteArray() << true << true;
-        QTest::newRow("unrelated class") << "org.example.Notes.desktop" << "true" << "Notes" << false
-                                         << QByteArray("editor") << QByteArray("Editor") << QByteArray() << true
-                                         << false;
+            << "truth.desktop"
+            << "true"
+            << "FooApp" << false << QByteArray("foo") << QByteArray("fooapp") << QByteArray() << true << true;
+        QTest::newRow("instance is the desktop id") << "org.example.Notes.desktop"
+                                                    << "true" << QString() << false << QByteArray("org.example.notes")
+                                                    << QByteArray("Notes") << QByteArray() << true << true;
+        QTest::newRow("unrelated class") << "org.example.Notes.desktop"
+                                         << "true"
+                                         << "Notes" << false << QByteArray("editor") << QByteArray("Editor")
+                                         << QByteArray() << true << false;
         QTest::newRow("a desktop action's StartupWMClass does not count")
-            << "truth.desktop" << "true" << QString() << false << QByteArray("notthisone") << QByteArray("NotThisOne")
-            << QByteArray() << true << false;
+            << "truth.desktop"
+            << "true" << QString() << false << QByteArray("notthisone") << QByteArray("NotThisOne") << QByteArray()
+            << true << false;
         QTest::newRow("matching window outside the client list")
-            << "sleeper.desktop" << "sleep 600" << QString() << true << QByteArray("sleeper") << QByteArray("Sleeper")
-            << QByteArray() << false << false;
+            << "sleeper.desktop"
+            << "sleep 600" << QString() << true << QByteArray("sleeper") << QByteArray("Sleeper") << QByteArray()
+            << false << false;
     }
 
     void findWindow()
@@ -228,11 +237,13 @@ private Q_SLOTS:
         QVERIFY(finder.activate(window));
 
         XEvent event{};
-        const auto received = [&] {
+        bool received = false; // the wait macro evaluates its condition again at the end: take the event once
+        const auto receive = [&] {
             XSync(m_display, False);
-            return XCheckTypedEvent(m_display, ClientMessage, &event) == True;
+            received = received || XCheckTypedEvent(m_display, ClientMessage, &event) == True;
+            return received;
         };
-        QTRY_VERIFY_WITH_TIMEOUT(received(), testTimeout());
+        QTRY_VERIFY_WITH_TIMEOUT(receive(), testTimeout());
         XSelectInput(m_display, root, NoEventMask);
         QCOMPARE(event.xclient.message_type, atom("_NET_ACTIVE_WINDOW"));
         QCOMPARE(event.xclient.window, window);

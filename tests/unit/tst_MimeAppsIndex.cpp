@@ -87,14 +87,16 @@ private Q_SLOTS:
         QCOMPARE(list.added.value(QStringLiteral("image/png")), QStringList{QStringLiteral("c.desktop")});
         QCOMPARE(list.removed.value(QStringLiteral("image/png")),
                  QStringList({QStringLiteral("d.desktop"), QStringLiteral("e.desktop")}));
-        QVERIFY(!list.added.contains(QStringLiteral("image/gif")) && !list.removed.contains(QStringLiteral("image/gif")));
+        QVERIFY(!list.added.contains(QStringLiteral("image/gif")) &&
+                !list.removed.contains(QStringLiteral("image/gif")));
     }
 
     void parseDesktopEntryAndCache()
     {
-        const auto parsed = MimeAppsIndex::parseDesktopEntry("[Desktop Entry]\nName=X\nMimeType=Text/HTML;"
-                                                             "x-scheme-handler/http;\nHidden=true\n"
-                                                             "[Desktop Action new]\nMimeType=image/png;\nHidden=false\n");
+        const auto parsed =
+            MimeAppsIndex::parseDesktopEntry("[Desktop Entry]\nName=X\nMimeType=Text/HTML;"
+                                             "x-scheme-handler/http;\nHidden=true\n"
+                                             "[Desktop Action new]\nMimeType=image/png;\nHidden=false\n");
         QVERIFY(parsed.isEntry);
         QVERIFY(parsed.hidden);
         QCOMPARE(parsed.mimeTypes, QStringList({QStringLiteral("text/html"), QStringLiteral("x-scheme-handler/http")}));
@@ -173,12 +175,11 @@ private Q_SLOTS:
         const QString removed = QStringLiteral("[Removed Associations]\n");
 
         QTest::newRow("nothing installed") << Files{} << QStringList{} << QString() << QStringList{};
-        QTest::newRow("entry's own MimeType")
-            << Files{{"usr/applications/zoom.desktop", entry(kScheme + ";")}} << QStringList{} << "zoom.desktop"
-            << QStringList{"zoom.desktop"};
+        QTest::newRow("entry's own MimeType") << Files{{"usr/applications/zoom.desktop", entry(kScheme + ";")}}
+                                              << QStringList{} << "zoom.desktop" << QStringList{"zoom.desktop"};
         QTest::newRow("entry in a sub-folder gets a prefixed id")
-            << Files{{"usr/applications/vendor/zoom.desktop", entry(kScheme)}} << QStringList{}
-            << "vendor-zoom.desktop" << QStringList{"vendor-zoom.desktop"};
+            << Files{{"usr/applications/vendor/zoom.desktop", entry(kScheme)}} << QStringList{} << "vendor-zoom.desktop"
+            << QStringList{"vendor-zoom.desktop"};
         QTest::newRow("user's default beats the system's")
             << Files{{"usr/applications/a.desktop", entry(kScheme)},
                      {"usr/applications/b.desktop", entry(kScheme)},
@@ -224,11 +225,10 @@ private Q_SLOTS:
         QTest::newRow("added association of an entry that is not installed")
             << Files{{"home/config/mimeapps.list", added + zoom + "gone.desktop"}} << QStringList{} << QString()
             << QStringList{};
-        QTest::newRow("removed association")
-            << Files{{"usr/applications/a.desktop", entry(kScheme)},
-                     {"usr/applications/b.desktop", entry(kScheme)},
-                     {"home/config/mimeapps.list", removed + zoom + "a.desktop"}}
-            << QStringList{} << "b.desktop" << QStringList{"b.desktop"};
+        QTest::newRow("removed association") << Files{{"usr/applications/a.desktop", entry(kScheme)},
+                                                      {"usr/applications/b.desktop", entry(kScheme)},
+                                                      {"home/config/mimeapps.list", removed + zoom + "a.desktop"}}
+                                             << QStringList{} << "b.desktop" << QStringList{"b.desktop"};
         QTest::newRow("removal in a desktop-specific file does not count")
             << Files{{"usr/applications/a.desktop", entry(kScheme)},
                      {"home/config/gnome-mimeapps.list", removed + zoom + "a.desktop"}}
@@ -265,8 +265,8 @@ private Q_SLOTS:
                      {"usr/applications/mimeinfo.cache", "[MIME Cache]\n" + zoom + "a.desktop;\n"}}
             << QStringList{} << QString() << QStringList{};
         QTest::newRow("type names are not case-sensitive")
-            << Files{{"usr/applications/a.desktop", entry(QStringLiteral("X-Scheme-Handler/ZoomMtg"))}}
-            << QStringList{} << "a.desktop" << QStringList{"a.desktop"};
+            << Files{{"usr/applications/a.desktop", entry(QStringLiteral("X-Scheme-Handler/ZoomMtg"))}} << QStringList{}
+            << "a.desktop" << QStringList{"a.desktop"};
     }
 
     void resolution()
@@ -344,9 +344,9 @@ private Q_SLOTS:
         XdgTree tree;
         QVERIFY(tree.write(QStringLiteral("usr/applications/zoom.desktop"), entry(kScheme)));
         QVERIFY(QDir().mkpath(tree.dir.filePath(QStringLiteral("home/config"))));
-        for (const QString& path : {QStringLiteral("home/config/mimeapps.list"),
-                                    QStringLiteral("usr/applications/mimeinfo.cache"),
-                                    QStringLiteral("usr/applications/fifo.desktop")})
+        for (const QString& path :
+             {QStringLiteral("home/config/mimeapps.list"), QStringLiteral("usr/applications/mimeinfo.cache"),
+              QStringLiteral("usr/applications/fifo.desktop")})
             QCOMPARE(::mkfifo(QFile::encodeName(tree.dir.filePath(path)).constData(), 0600), 0);
         QElapsedTimer timer;
         timer.start();

@@ -246,7 +246,9 @@ private Q_SLOTS:
         const mode_t previousMask = ::umask(0);
         Fixture fixture;
         auto store = fixture.open();
-        struct stat info{};
+        struct stat info
+        {
+        };
         const QByteArray path = QFile::encodeName(fixture.avatarPath());
         store->setAvatarFromPath(fixture.writePicture(QStringLiteral("a.png"), framedPicture(40, 30)));
         const bool statted = ::stat(path.constData(), &info) == 0;

@@ -13,7 +13,9 @@ namespace {
 
 int fileMode(const QString& path)
 {
-    struct stat info{};
+    struct stat info
+    {
+    };
     return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 07777) : -1;
 }
 
@@ -127,15 +129,16 @@ private Q_SLOTS:
             }
             if (blocker == QLatin1String("fileIsFolder"))
                 return QDir().mkpath(path);
-            return QDir().mkpath(folder) && QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+            return QDir().mkpath(folder) &&
+                   QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
         };
         const auto unblock = [&] {
             if (blocker == QLatin1String("parentIsFile"))
                 return QFile::remove(folder) && QDir().mkpath(folder);
             if (blocker == QLatin1String("fileIsFolder"))
                 return QDir(path).removeRecursively();
-            return QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                     QFileDevice::ExeOwner);
+            return QFile::setPermissions(folder,
+                                         QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         };
         if (blocker == QLatin1String("readOnlyFolder") && ::geteuid() == 0)
             QSKIP("permissions do not bind root");

@@ -27,7 +27,9 @@ std::optional<QByteArray> readSmallFile(const QString& path)
     const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0)
         return std::nullopt;
-    struct stat info{};
+    struct stat info
+    {
+    };
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         ::close(fd);
         return std::nullopt;
@@ -48,8 +50,7 @@ std::optional<QByteArray> readSmallFile(const QString& path)
 }
 
 // Calls `visit(group, key, value)` for every key of a desktop-style key file, values trimmed.
-template <typename Visit>
-void forEachKey(const QByteArray& contents, Visit&& visit)
+template <typename Visit> void forEachKey(const QByteArray& contents, Visit&& visit)
 {
     QString group;
     for (const QByteArray& rawLine : contents.split('\n')) {
@@ -194,8 +195,8 @@ std::vector<MimeAppsIndex::ListFile> MimeAppsIndex::listFiles(const Folders& fol
     const QList<LevelFolder> levels = levelFolders(folders);
     for (int level = 0; level < levels.size(); ++level) {
         for (const QString& desktop : folders.desktops)
-            files.push_back({levels[level].path + QLatin1Char('/') + desktop + QStringLiteral("-mimeapps.list"), true,
-                             level});
+            files.push_back(
+                {levels[level].path + QLatin1Char('/') + desktop + QStringLiteral("-mimeapps.list"), true, level});
         files.push_back({levels[level].path + QStringLiteral("/mimeapps.list"), false, level});
     }
     return files;
@@ -217,7 +218,9 @@ MimeAppsIndex::~MimeAppsIndex() = default;
 
 MimeAppsIndex::Stamp MimeAppsIndex::stampOf(const QString& path)
 {
-    struct stat info{};
+    struct stat info
+    {
+    };
     if (::stat(QFile::encodeName(path).constData(), &info) != 0)
         return {};
     return {true, quint64(info.st_ino), qint64(info.st_size),
@@ -266,15 +269,18 @@ void MimeAppsIndex::load() const
         const QString folder = levels[level].path;
         watch(folder);
         const QDir root(folder);
+        // Sorted, so that the order among one folder's entries does not depend on the order on disk.
+        QStringList entryPaths;
         QDirIterator it(folder, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
         while (it.hasNext()) {
             const QString path = it.next();
-            if (it.fileInfo().isDir()) {
+            if (it.fileInfo().isDir())
                 watch(path);
-                continue;
-            }
-            if (!path.endsWith(QStringLiteral(".desktop")))
-                continue;
+            else if (path.endsWith(QStringLiteral(".desktop")))
+                entryPaths.append(path);
+        }
+        entryPaths.sort();
+        for (const QString& path : std::as_const(entryPaths)) {
             const QString id = root.relativeFilePath(path).replace(QLatin1Char('/'), QLatin1Char('-'));
             if (m_entries.contains(id))
                 continue;

@@ -35,7 +35,8 @@ public:
 
         /// The base folders as the base directory rules give them: relative paths are ignored, unset or empty
         /// variables take their defaults.
-        static Folders fromEnvironment(const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment());
+        static Folders
+        fromEnvironment(const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment());
     };
 
     /// The three groups of one `mimeapps.list`: each maps a lowercase MIME type to desktop-file ids, in order.
@@ -113,7 +114,7 @@ private:
     };
     struct Level
     {
-        AssociationList list; // the level's own mimeapps.list
+        AssociationList list;                       // the level's own mimeapps.list
         QHash<QString, QStringList> entryMimeTypes; // MIME type → ids of entries that this level provides
     };
 

@@ -29,8 +29,8 @@ QList<unsigned long> windowList(Display* display, ::Window window, Atom property
     int format = 0;
     unsigned long count = 0, after = 0;
     unsigned char* data = nullptr;
-    if (XGetWindowProperty(display, window, property, 0, 16384, False, XA_WINDOW, &actualType, &format, &count,
-                           &after, &data) == Success &&
+    if (XGetWindowProperty(display, window, property, 0, 16384, False, XA_WINDOW, &actualType, &format, &count, &after,
+                           &data) == Success &&
         data && format == 32) {
         const auto* items = reinterpret_cast<const unsigned long*>(data);
         values = QList<unsigned long>(items, items + count);
@@ -103,7 +103,7 @@ QString canonicalProgram(const QString& program)
 } // namespace
 
 X11WindowFinder::Application X11WindowFinder::Application::fromDesktopEntry(const QString& desktopFilePath,
-                                                                           const QString& desktopId)
+                                                                            const QString& desktopId)
 {
     Application application;
     QString id = desktopId.isEmpty() ? QFileInfo(desktopFilePath).fileName() : desktopId;
@@ -164,7 +164,9 @@ bool X11WindowFinder::processRunsProgram(qint64 pid, const QString& program)
     if (pid <= 0 || program.isEmpty())
         return false;
     const QByteArray dir = "/proc/" + QByteArray::number(pid);
-    struct stat info{};
+    struct stat info
+    {
+    };
     if (::stat(dir.constData(), &info) != 0 || info.st_uid != ::getuid())
         return false;
 
@@ -186,8 +188,8 @@ bool X11WindowFinder::processRunsProgram(qint64 pid, const QString& program)
     const QList<QByteArray> argv = cmdline.read(4096).split('\0');
     for (qsizetype i = 0; i < qMin<qsizetype>(argv.size(), 2); ++i) {
         const QString argument = QFile::decodeName(argv[i]);
-        const bool usable = i == 0 ? !argument.isEmpty() && (argument.startsWith(QLatin1Char('/')) ||
-                                                              !argument.contains(QLatin1Char('/')))
+        const bool usable = i == 0 ? !argument.isEmpty() &&
+                                         (argument.startsWith(QLatin1Char('/')) || !argument.contains(QLatin1Char('/')))
                                    : argument.startsWith(QLatin1Char('/'));
         if (usable && canonicalProgram(argument) == program)
             return true;
