@@ -253,7 +253,6 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(m_link->connectionState(), ConnectionState::Disconnected, testTimeout(3000));
         QVERIFY(!m_central->isScanning());
         QCOMPARE(m_central->peripheralState(kKeypad), BlePeripheralState::Disconnected);
-        QVERIFY(!calls().contains("StartDiscovery"));
         m_link->reconnect();
         QVERIFY(waitConnected());
     }

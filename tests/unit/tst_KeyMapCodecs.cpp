@@ -172,13 +172,13 @@ private Q_SLOTS:
         const auto same = [](const char* name, const QString& text, const QByteArray& bytes) {
             QTest::newRow(name) << text << bytes << bytes;
         };
-        same("plain", QStringLiteral("VER32-Iviziz"), R"("VER32-Iviziz")");
-        same("empty", QString(), R"("")");
-        same("quote and backslash", QStringLiteral("a\"b\\c"), R"("a\"b\\c")");
-        same("slash", QStringLiteral("a/b</"), R"("a/b</")");
-        same("short escapes", QStringLiteral("\b\f\n\r\t"), R"("\b\f\n\r\t")");
-        same("NUL", QString(QChar(0)), R"("\u0000")");
-        same("other controls", QStringLiteral("\x01\x1f\x0b"), R"("\u0001\u001f\u000b")");
+        same("plain", QStringLiteral("VER32-Iviziz"), "\"VER32-Iviziz\"");
+        same("empty", QString(), "\"\"");
+        same("quote and backslash", QStringLiteral("a\"b\\c"), "\"a\\\"b\\\\c\"");
+        same("slash", QStringLiteral("a/b</"), "\"a/b</\"");
+        same("short escapes", QStringLiteral("\b\f\n\r\t"), "\"\\b\\f\\n\\r\\t\"");
+        same("NUL", QString(QChar(0)), "\"\\u0000\"");
+        same("other controls", QStringLiteral("\x01\x1f\x0b"), "\"\\u0001\\u001f\\u000b\"");
         same("DEL", QStringLiteral("\x7f"), "\"\x7f\"");
         same("Latin-1", QStringLiteral("é\u00a0"), "\"\xc3\xa9\xc2\xa0\"");
         same("Hangul", QStringLiteral("책상"), "\"\xec\xb1\x85\xec\x83\x81\"");
@@ -189,13 +189,14 @@ private Q_SLOTS:
 
         // Unpaired surrogates: QJsonDocument writes an escape, StrictJson::quoted writes U+FFFD.
         QTest::newRow("lone high surrogate")
-            << QString(QChar(0xD800)) << QByteArray(R"("\ud800")") << QByteArray("\"\xef\xbf\xbd\"");
+            << QString(QChar(0xD800)) << QByteArray("\"\\ud800\"") << QByteArray("\"\xef\xbf\xbd\"");
         QTest::newRow("lone low surrogate")
-            << QString(QChar(0xDC00)) << QByteArray(R"("\udc00")") << QByteArray("\"\xef\xbf\xbd\"");
-        QTest::newRow("high surrogate before a letter")
-            << (QString(QChar(0xDBFF)) + u'a') << QByteArray(R"("\udbffa")") << QByteArray("\"\xef\xbf\xbda\"");
+            << QString(QChar(0xDC00)) << QByteArray("\"\\udc00\"") << QByteArray("\"\xef\xbf\xbd\"");
+        QTest::newRow("high surrogate before a letter") << (QString(QChar(0xDBFF)) + u'a') << QByteArray("\"\\udbffa\"")
+                                                        << QByteArray("\"\xef\xbf\xbd"
+                                                                      "a\"");
         QTest::newRow("surrogates in the wrong order")
-            << (QString(QChar(0xDC00)) + QChar(0xD800)) << QByteArray(R"("\udc00\ud800")")
+            << (QString(QChar(0xDC00)) + QChar(0xD800)) << QByteArray("\"\\udc00\\ud800\"")
             << QByteArray("\"\xef\xbf\xbd\xef\xbf\xbd\"");
     }
 
@@ -213,6 +214,10 @@ private Q_SLOTS:
         const QByteArray encoded = ::encodeDeviceRecords({record});
         QVERIFY2(encoded.contains(",\"originalName\":" + jsonDocument + ",\"customName\":" + jsonDocument + ","),
                  encoded);
+        // It reads back unchanged, unpaired surrogates included; only U+FEFF is dropped by Qt's JSON reader.
+        QString readBack = text;
+        readBack.remove(QChar(0xFEFF));
+        QCOMPARE(::decodeDeviceRecords(encoded)->first().originalName, readBack);
     }
 
     void displayName_data()
