@@ -3,6 +3,7 @@
 #include <memory>
 
 class BleCentral;
+class FiniteInput;
 class WakeMonitor;
 class Clock;
 class ColorSchemeMonitor;
@@ -29,6 +30,9 @@ struct Platform
     std::unique_ptr<DisplayConfig> displayConfig;
     std::unique_ptr<ShortcutsTool> shortcutsTool;
     std::unique_ptr<CredentialSource> credentialSource;
+    /// The keypad's input when it can end (the virtual keypad on standard input): not owned, it is
+    /// `bleCentral` itself. Null for a real keypad.
+    FiniteInput* keypadInput = nullptr;
 
     Platform();
     ~Platform();

@@ -25,10 +25,13 @@ Platform makePlatform(const PlatformOptions& options)
     // BlueZ and logind live on the system bus (DBUS_SYSTEM_BUS_ADDRESS when set).
     const QDBusConnection systemBus = QDBusConnection::systemBus();
     platform.wakeMonitor = std::make_unique<LogindWakeMonitor>(systemBus);
-    if (options.virtualKeypad)
-        platform.bleCentral = std::make_unique<VirtualKeypadCentral>();
-    else
+    if (options.virtualKeypad) {
+        auto keypad = std::make_unique<VirtualKeypadCentral>();
+        platform.keypadInput = keypad.get();
+        platform.bleCentral = std::move(keypad);
+    } else {
         platform.bleCentral = std::make_unique<BluezCentral>(systemBus);
+    }
     platform.colorScheme = std::make_unique<PortalColorSchemeMonitor>();
     platform.statusBar = std::make_unique<QtSystemTrayStatusBar>(platform.colorScheme.get());
     platform.keyInjector = std::make_unique<X11KeyInjector>();
