@@ -8,7 +8,8 @@
 /// Keys are named by macOS virtual key codes (12 is Q, 21 is the digit 4, 36 is Return) and modifiers by the
 /// AppKit flag bits of `ModifierFlags` (platform/ModifierFlags.h), which is how bindings are stored. Every post
 /// returns at once: the injector keeps a first-in-first-out queue of jobs and runs them strictly in the order
-/// they were posted, so two actions never interleave. `isBusy` and `idle` tell when the queue has run out.
+/// they were posted, so two actions never interleave. The queue is bounded (see KeyJobQueue). `isBusy` and `idle` tell
+/// when the queue has run out.
 class KeyInjector : public QObject
 {
     Q_OBJECT
@@ -33,4 +34,6 @@ public:
 Q_SIGNALS:
     /// The queue has run out.
     void idle();
+    /// Posted jobs were dropped: the queue was full, or the focused window changed before a text was done.
+    void jobsDropped(int count);
 };

@@ -16,9 +16,12 @@
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
 #include <memory>
+
+#include <unistd.h>
 
 namespace {
 
@@ -116,6 +119,39 @@ private:
         XkbFreeKeyboard(xkb, 0, True);
         return keys;
     }
+    // What the user holds or has locked: Caps Lock, and Shift held down.
+    void setUserState(bool capsLock, bool shiftHeld)
+    {
+        XkbLockModifiers(m_display, XkbUseCoreKbd, LockMask, capsLock ? LockMask : 0);
+        XTestFakeKeyEvent(m_display, keycodeOf(XK_Shift_L), shiftHeld, 0);
+        XSync(m_display, False);
+    }
+    bool capsLocked()
+    {
+        XkbStateRec state{};
+        XkbGetState(m_display, XkbUseCoreKbd, &state);
+        return state.locked_mods & LockMask;
+    }
+    bool shiftDown()
+    {
+        char keys[32] = {};
+        XQueryKeymap(m_display, keys);
+        const int keycode = keycodeOf(XK_Shift_L);
+        XkbStateRec state{};
+        XkbGetState(m_display, XkbUseCoreKbd, &state);
+        return (keys[keycode / 8] & (1 << (keycode % 8))) && (state.base_mods & ShiftMask);
+    }
+    // A pid that no process has now: one of a child that has exited.
+    static qint64 deadPid()
+    {
+        QProcess child;
+        child.start(QStringLiteral("true"), {});
+        if (!child.waitForStarted(testTimeout(5000)))
+            return 0;
+        const qint64 pid = child.processId();
+        child.waitForFinished(testTimeout(5000));
+        return pid;
+    }
     bool sparesPropertyPresent()
     {
         Atom type = None;
@@ -144,7 +180,12 @@ private Q_SLOTS:
         if (m_display)
             XCloseDisplay(m_display);
     }
-    void init() { m_receiver.clear(); }
+    void init()
+    {
+        XSetInputFocus(m_display, m_receiver.windowId(), RevertToParent, CurrentTime);
+        XSync(m_display, False);
+        m_receiver.clear();
+    }
 
     void trustNeedsADisplay()
     {
@@ -159,13 +200,17 @@ private Q_SLOTS:
         QTest::addColumn<quint64>("flags");
         QTest::addColumn<int>("keysym");
         QTest::addColumn<int>("modifiers");
+        QTest::addColumn<bool>("userHolds"); // Caps Lock on and Shift held by the user meanwhile
         QTest::newRow("shift+super+4") << quint16(21) << (shift | command) << int(XK_4)
-                                       << int(Qt::ShiftModifier | Qt::MetaModifier);
-        QTest::newRow("control+alt+return")
-            << quint16(36) << (control | option) << int(XK_Return) << int(Qt::ControlModifier | Qt::AltModifier);
+                                       << int(Qt::ShiftModifier | Qt::MetaModifier) << false;
+        QTest::newRow("control+alt+return") << quint16(36) << (control | option) << int(XK_Return)
+                                            << int(Qt::ControlModifier | Qt::AltModifier) << false;
         QTest::newRow("caps lock bit is not a key")
-            << quint16(12) << (control | 0x10000ULL) << int(XK_q) << int(Qt::ControlModifier);
-        QTest::newRow("plain escape") << quint16(53) << quint64(0) << int(XK_Escape) << 0;
+            << quint16(12) << (control | 0x10000ULL) << int(XK_q) << int(Qt::ControlModifier) << false;
+        QTest::newRow("plain escape") << quint16(53) << quint64(0) << int(XK_Escape) << 0 << false;
+        QTest::newRow("control+q under caps lock and shift")
+            << quint16(12) << control << int(XK_q) << int(Qt::ControlModifier) << true;
+        QTest::newRow("right shift alone") << quint16(60) << quint64(0) << int(XK_Shift_R) << 0 << false;
     }
     void shortcutArrivesWithItsModifiers()
     {
@@ -173,7 +218,9 @@ private Q_SLOTS:
         QFETCH(quint64, flags);
         QFETCH(int, keysym);
         QFETCH(int, modifiers);
+        QFETCH(bool, userHolds);
         auto injector = makeInjector();
+        setUserState(userHolds, userHolds);
         injector->postKey(macKeyCode, flags, true);
         injector->postKey(macKeyCode, flags, false);
         injector->postKey(0, 0, true); // a plain "a" afterwards: the modifiers must be up again
@@ -191,10 +238,112 @@ private Q_SLOTS:
             if (event.value(QStringLiteral("scan")).toInt() == keycodeOf(XK_a))
                 plainPress = event;
         }
+        const bool capsAfter = capsLocked(), shiftAfter = shiftDown();
+        setUserState(false, false);
         QVERIFY2(!mainPress.isEmpty(), "the main key never arrived");
-        QCOMPARE(mainPress.value(QStringLiteral("mods")).toInt() & ~int(Qt::KeypadModifier), modifiers);
+        // A modifier key pressed alone carries its own modifier bit on release only; its press has none.
+        if (keysym != XK_Shift_R)
+            QCOMPARE(mainPress.value(QStringLiteral("mods")).toInt() & ~int(Qt::KeypadModifier), modifiers);
         QCOMPARE(plainPress.value(QStringLiteral("mods")).toInt(), 0);
         QCOMPARE(m_receiver.dump().value(QStringLiteral("text")).toString().right(1), QStringLiteral("a"));
+        QCOMPARE(capsAfter, userHolds);
+        QCOMPARE(shiftAfter, userHolds);
+    }
+
+    void textExactUnderUserModifiers_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("shiftHeld");
+        QTest::newRow("caps lock and shift, mixed") << QStringLiteral("한글 ASCII aBc xyz! 😀 끝") << true;
+        QTest::newRow("caps lock, 1000 characters") << mixedText() << false;
+    }
+    void textExactUnderUserModifiers()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, shiftHeld);
+        setUserState(true, shiftHeld);
+        auto injector = makeInjector();
+        for (const QString& chunk : chunks(text))
+            injector->postText(chunk);
+        waitIdle(*injector);
+        const QString received =
+            m_receiver.waitForText(text.size(), testTimeout(10000)).value(QStringLiteral("text")).toString();
+        const bool capsAfter = capsLocked(), shiftAfter = shiftDown();
+        setUserState(false, false);
+        QCOMPARE(received, text);
+        QVERIFY2(capsAfter, "Caps Lock was not locked again");
+        QCOMPARE(shiftAfter, shiftHeld);
+    }
+
+    void queueDropsThe65thJob()
+    {
+        auto injector = makeInjector();
+        QSignalSpy dropped(injector.get(), &KeyInjector::jobsDropped);
+        for (int i = 0; i < 32; ++i) { // 64 jobs: 32 taps of B
+            injector->postKey(11, 0, true);
+            injector->postKey(11, 0, false);
+        }
+        injector->postText(QStringLiteral("x"));
+        QCOMPARE(dropped.count(), 1);
+        waitIdle(*injector);
+        injector->postText(QStringLiteral("y")); // room again once the queue ran out
+        waitIdle(*injector);
+        QCOMPARE(m_receiver.waitForText(33, testTimeout(5000)).value(QStringLiteral("text")).toString(),
+                 QString(32, QLatin1Char('b')) + QStringLiteral("y"));
+        QCOMPARE(dropped.count(), 1);
+    }
+
+    void fnAloneIsDropped()
+    {
+        auto injector = makeInjector();
+        QSignalSpy dropped(injector.get(), &KeyInjector::jobsDropped);
+        injector->postKey(63, 0, true);
+        injector->postKey(63, 0, false);
+        injector->postText(QStringLiteral("k")); // sentinel: the fn key sent nothing before it
+        waitIdle(*injector);
+        QCOMPARE(dropped.count(), 1);
+        const QJsonObject received = m_receiver.waitForText(1, testTimeout(5000));
+        QCOMPARE(received.value(QStringLiteral("text")).toString(), QStringLiteral("k"));
+        QCOMPARE(received.value(QStringLiteral("events")).toArray().size(), 2);
+    }
+
+    void focusChangeStopsTheText()
+    {
+        X11Receiver other;
+        QVERIFY2(other.start(m_xvfb.display()), qPrintable(other.error()));
+        XSetInputFocus(m_display, m_receiver.windowId(), RevertToParent, CurrentTime);
+        XSync(m_display, False);
+
+        // Many distinct Hangul syllables: many batches, each waiting for the receiver's answer.
+        QString text;
+        for (int i = 0; i < 300; ++i)
+            text += QChar(0xAC00 + i * 3);
+        auto injector = makeInjector();
+        injector->setPingPatience(testTimeout(60000));
+        QSignalSpy dropped(injector.get(), &KeyInjector::jobsDropped);
+        // The receiver answers nothing until the focus has moved: typing waits after its first batch.
+        m_receiver.suspend();
+        for (const QString& chunk : chunks(text))
+            injector->postText(chunk);
+        injector->postKey(36, 0, true); // the Return of the same action goes too
+        injector->postKey(36, 0, false);
+        QTRY_VERIFY_WITH_TIMEOUT(sparesPropertyPresent(), testTimeout(10000));
+        XSetInputFocus(m_display, other.windowId(), RevertToParent, CurrentTime);
+        XSync(m_display, False);
+        m_receiver.resume();
+        waitIdle(*injector);
+        QCOMPARE(dropped.count(), 1);
+
+        // A sentinel typed now goes to the window that has the focus: nothing of the text came before it.
+        injector->postText(QStringLiteral("z"));
+        waitIdle(*injector);
+        const QJsonObject second = other.waitForText(1, testTimeout(5000));
+        QCOMPARE(second.value(QStringLiteral("text")).toString(), QStringLiteral("z"));
+        const QString first = m_receiver.dump().value(QStringLiteral("text")).toString();
+        QVERIFY(!first.isEmpty());
+        QVERIFY(first.size() < text.size());
+        QVERIFY(text.startsWith(first));
+        QCOMPARE(sparesStillBound(), QStringList());
     }
 
     void textArrivesExactlyThenReturn()
@@ -245,29 +394,50 @@ private Q_SLOTS:
         QCOMPARE(sparesStillBound(), QStringList());
     }
 
+    void leftoversOfACrashedRunAreCleared_data()
+    {
+        QTest::addColumn<bool>("ownerAlive");
+        QTest::addColumn<bool>("stillOurKeysym");
+        QTest::addColumn<bool>("cleared");
+        QTest::newRow("dead run, our keysym") << false << true << true;
+        QTest::newRow("dead run, rebound since") << false << false << false;
+        QTest::newRow("run still alive") << true << true << false;
+    }
     void leftoversOfACrashedRunAreCleared()
     {
-        // What a run that died mid-text leaves behind: keysyms on spare keycodes and the record of them.
-        auto probe = makeInjector();
-        QVERIFY(probe->isTrusted());
-        QVERIFY(probe->spareKeycodeCount() > 8);
-        probe.reset();
+        QFETCH(bool, ownerAlive);
+        QFETCH(bool, stillOurKeysym);
+        QFETCH(bool, cleared);
+        {
+            auto probe = makeInjector();
+            QVERIFY(probe->spareKeycodeCount() > 8);
+        }
+        // What a run that died mid-text leaves behind: a keysym on a spare keycode and the record of it.
         int minKeycode = 0, maxKeycode = 0;
         XDisplayKeycodes(m_display, &minKeycode, &maxKeycode);
-        const KeySym hangul[2] = {0x0100AC00, 0x0100AC00};
-        XChangeKeyboardMapping(m_display, maxKeycode, 2, const_cast<KeySym*>(hangul), 1);
-        const long range[2] = {maxKeycode, 1};
-        XChangeProperty(m_display, DefaultRootWindow(m_display),
-                        XInternAtom(m_display, "_RIZOVO_SPARE_KEYCODES", False), XA_CARDINAL, 32, PropModeReplace,
-                        reinterpret_cast<const unsigned char*>(range), 2);
+        const long ours = 0x0100AC00;
+        const KeySym now[2] = {KeySym(stillOurKeysym ? ours : ours + 1), KeySym(stillOurKeysym ? ours : ours + 1)};
+        XChangeKeyboardMapping(m_display, maxKeycode, 2, const_cast<KeySym*>(now), 1);
+        const qint64 pid = ownerAlive ? m_receiver.processId() : deadPid();
+        QVERIFY(pid > 0);
+        const long record[3] = {long(pid), maxKeycode, ours};
+        const Atom property = XInternAtom(m_display, "_RIZOVO_SPARE_KEYCODES", False);
+        XChangeProperty(m_display, DefaultRootWindow(m_display), property, XA_CARDINAL, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(record), 3);
         XSync(m_display, False);
         QCOMPARE(sparesStillBound(), QStringList{QString::number(maxKeycode)});
 
+        // Cleared when the injector is made, before anything is typed.
         auto injector = makeInjector();
-        QVERIFY(injector->isTrusted());
         XSync(m_display, False);
-        QCOMPARE(sparesStillBound(), QStringList());
-        QVERIFY(!sparesPropertyPresent());
+        const QStringList bound = sparesStillBound();
+        const bool recordLeft = sparesPropertyPresent();
+        const KeySym none[2] = {NoSymbol, NoSymbol};
+        XChangeKeyboardMapping(m_display, maxKeycode, 2, const_cast<KeySym*>(none), 1);
+        XDeleteProperty(m_display, DefaultRootWindow(m_display), property);
+        XSync(m_display, False);
+        QCOMPARE(bound, cleared ? QStringList() : QStringList{QString::number(maxKeycode)});
+        QCOMPARE(recordLeft, ownerAlive);
     }
 
     // Runs last: it changes the layout of the shared server.

@@ -10,10 +10,15 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XInput2.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include <cerrno>
+
 #include <poll.h>
+#include <signal.h>
+#include <unistd.h>
 
 namespace {
 
@@ -27,6 +32,8 @@ X11KeyInjector::X11KeyInjector(const QByteArray& displayName, QObject* parent)
 {
     m_waitTimer.setSingleShot(true);
     connect(&m_waitTimer, &QTimer::timeout, this, &X11KeyInjector::waitTimedOut);
+    // At start-up, not at first use: a crashed run's keysyms must not wait for the next text to go away.
+    open();
 }
 
 X11KeyInjector::~X11KeyInjector()
@@ -51,14 +58,25 @@ void X11KeyInjector::requestTrust()
 
 void X11KeyInjector::postKey(quint16 keyCode, quint64 flags, bool keyDown)
 {
-    m_jobs.push_back({keyDown ? Job::Kind::KeyDown : Job::Kind::KeyUp, keyCode, flags, {}});
-    m_busy = true;
-    schedulePump();
+    enqueue({keyDown ? Job::Kind::KeyDown : Job::Kind::KeyUp, keyCode, flags, {}});
 }
 
 void X11KeyInjector::postText(const QString& text)
 {
-    m_jobs.push_back({Job::Kind::Text, 0, 0, text});
+    enqueue({Job::Kind::Text, 0, 0, text});
+}
+
+void X11KeyInjector::enqueue(KeyJob job)
+{
+    if (!m_jobs.push(std::move(job))) {
+        qWarning("Keyboard input dropped: %d actions are already waiting", m_jobs.capacity());
+        if (m_display) {
+            XBell(m_display, 0);
+            XFlush(m_display);
+        }
+        Q_EMIT jobsDropped(1);
+        return;
+    }
     m_busy = true;
     schedulePump();
 }
@@ -121,6 +139,8 @@ bool X11KeyInjector::open()
     m_atomProtocols = XInternAtom(m_display, "WM_PROTOCOLS", False);
     m_atomPing = XInternAtom(m_display, "_NET_WM_PING", False);
     m_atomSpares = XInternAtom(m_display, kSparesProperty, False);
+    m_atomActive = XInternAtom(m_display, "_NET_ACTIVE_WINDOW", False);
+    findXTestDevices();
     // Answers to our pings are sent to the root window (Qt with StructureNotify, GTK with SubstructureNotify).
     XSelectInput(m_display, DefaultRootWindow(m_display), StructureNotifyMask | SubstructureNotifyMask);
     XkbSelectEvents(m_display, XkbUseCoreKbd, XkbNewKeyboardNotifyMask | XkbMapNotifyMask,
@@ -146,6 +166,8 @@ void X11KeyInjector::close()
             XTestFakeKeyEvent(m_display, *mod, False, 0);
     }
     m_held.clear();
+    m_batches.clear();
+    restoreUserModifiers();
     if (m_sparesDirty)
         clearSpareKeycodes();
     X11ErrorTrap::sync(m_display);
@@ -186,7 +208,7 @@ void X11KeyInjector::pump()
                 break;
             continue;
         }
-        if (m_jobs.empty()) {
+        if (m_jobs.isEmpty()) {
             if (m_sparesDirty) {
                 // Clear the spare keycodes only once the receiver has read every key typed with them.
                 if (m_unsyncedTaps) {
@@ -206,7 +228,7 @@ void X11KeyInjector::pump()
         }
         if (runKey(job) == Step::Wait)
             break;
-        m_jobs.pop_front();
+        m_jobs.takeFront();
     }
     m_pumping = false;
 }
@@ -215,11 +237,9 @@ X11KeyInjector::Step X11KeyInjector::startTyping()
 {
     // Consecutive text jobs (the chunks of one text) are typed as one run, so batches are as large as the
     // spare keycodes allow.
-    QString text;
-    while (!m_jobs.empty() && m_jobs.front().kind == Job::Kind::Text) {
-        text += m_jobs.front().text;
-        m_jobs.pop_front();
-    }
+    const QString text = m_jobs.takeText();
+    suspendUserModifiers();
+    m_typingFocus = focusedWindow();
     refreshKeyboard();
     m_batches = m_planner.plan(keysymsForText(text), [this](quint32 keysym) { return directKey(keysym); });
     m_batchIndex = 0;
@@ -229,6 +249,22 @@ X11KeyInjector::Step X11KeyInjector::startTyping()
 
 X11KeyInjector::Step X11KeyInjector::runTyping()
 {
+    if ((m_batchIndex > 0 || m_tapIndex > 0) && !focusStillOn()) {
+        qsizetype left = 0;
+        for (qsizetype i = m_batchIndex; i < m_batches.size(); ++i)
+            left += m_batches[i].taps.size();
+        left -= m_tapIndex;
+        const qsizetype jobs = m_jobs.dropAllButReleases([this](quint16 keyCode) { return m_held.contains(keyCode); });
+        qWarning("The focused window changed while typing: %lld characters and %lld later actions dropped",
+                 qint64(left), qint64(jobs));
+        m_batches.clear();
+        m_batchIndex = 0;
+        m_tapIndex = 0;
+        m_paused = false;
+        restoreUserModifiers();
+        Q_EMIT jobsDropped(int(jobs) + 1);
+        return Step::Continue;
+    }
     const TypingBatch& batch = m_batches[m_batchIndex];
     if (m_tapIndex == 0 && batch.changesMapping) {
         if (m_unsyncedTaps) {
@@ -254,6 +290,7 @@ X11KeyInjector::Step X11KeyInjector::runTyping()
     if (++m_batchIndex >= m_batches.size()) {
         m_batches.clear();
         m_batchIndex = 0;
+        restoreUserModifiers();
     }
     return Step::Continue;
 }
@@ -281,11 +318,16 @@ X11KeyInjector::Step X11KeyInjector::runKey(const Job& job)
         XTestFakeKeyEvent(m_display, held.keycode, False, 0);
         for (auto mod = held.modifiers.crbegin(); mod != held.modifiers.crend(); ++mod)
             XTestFakeKeyEvent(m_display, *mod, False, 0);
+        restoreUserModifiers();
         XFlush(m_display);
         return Step::Continue;
     }
     if (!keysym) {
-        qDebug("No X key for macOS key code %u", unsigned(job.keyCode));
+        // fn (63) and codes no Mac keyboard sends: nothing to press.
+        qWarning("No X key for macOS key code %u", unsigned(job.keyCode));
+        XBell(m_display, 0);
+        XFlush(m_display);
+        Q_EMIT jobsDropped(1);
         return Step::Continue;
     }
     HeldKey held;
@@ -306,6 +348,9 @@ X11KeyInjector::Step X11KeyInjector::runKey(const Job& job)
         held.keycode = plan.first().taps.first().keycode;
         spare = true;
     }
+    // The shortcut carries exactly its own modifiers: what the user holds or has locked is set aside until
+    // its key goes up.
+    suspendUserModifiers();
     const std::pair<quint64, quint32> modifiers[] = {{ModifierFlags::shift, m_shiftKey},
                                                      {ModifierFlags::control, m_controlKey},
                                                      {ModifierFlags::option, m_altKey},
@@ -440,6 +485,14 @@ void X11KeyInjector::readEvents()
             if (m_wait == Wait::Ping && message.message_type == m_atomProtocols &&
                 Atom(message.data.l[0]) == m_atomPing && message.data.l[1] == m_pingToken)
                 answered = true;
+        } else if (event.type == GenericEvent && event.xcookie.extension == m_xiOpcode) {
+            if (XGetEventData(m_display, &event.xcookie)) {
+                const auto* raw = static_cast<const XIRawEvent*>(event.xcookie.data);
+                if (event.xcookie.evtype == XI_RawKeyRelease && m_suspended &&
+                    !m_xtestDevices.contains(raw->sourceid) && m_releasedKeys.contains(quint32(raw->detail)))
+                    m_letGo.insert(quint32(raw->detail));
+                XFreeEventData(m_display, &event.xcookie);
+            }
         } else if (event.type == MappingNotify) {
             XRefreshKeyboardMapping(&event.xmapping);
             const bool ours = event.xmapping.request == MappingKeyboard &&
@@ -615,14 +668,6 @@ void X11KeyInjector::writeSpareMapping(const QList<quint32>& keysyms)
     const QList<quint32>& spares = m_planner.spareKeycodes();
     if (keysyms.size() != spares.size())
         return;
-    if (!m_sparesDirty) {
-        // Recorded on the root window so that a later run can clear them if this one dies first.
-        QList<long> recorded;
-        for (const quint32 keycode : spares)
-            recorded.append(long(keycode));
-        XChangeProperty(m_display, DefaultRootWindow(m_display), m_atomSpares, XA_CARDINAL, 32, PropModeReplace,
-                        reinterpret_cast<const unsigned char*>(recorded.constData()), int(recorded.size()));
-    }
     qsizetype from = -1, to = -1;
     for (qsizetype j = 0; j < spares.size(); ++j) {
         if (keysyms[j] != m_written[j]) {
@@ -647,6 +692,7 @@ void X11KeyInjector::writeSpareMapping(const QList<quint32>& keysyms)
             writeSparesWithCore(keysyms, from, to);
         for (qsizetype j = from; j <= to; ++j)
             m_written[j] = keysyms[j];
+        writeSparesRecord();
     }
     m_sparesDirty = m_sparesDirty || std::any_of(keysyms.cbegin(), keysyms.cend(), [](quint32 k) { return k != 0; });
 }
@@ -752,34 +798,186 @@ bool X11KeyInjector::isSpare(quint32 keycode) const
     return std::binary_search(m_planner.spareKeycodes().cbegin(), m_planner.spareKeycodes().cend(), keycode);
 }
 
+void X11KeyInjector::writeSparesRecord()
+{
+    // Recorded on the root window, so that a later run can clear them if this one dies first: our process id,
+    // then each bound keycode with its keysym.
+    QList<long> record{long(::getpid())};
+    const QList<quint32>& spares = m_planner.spareKeycodes();
+    for (qsizetype j = 0; j < spares.size(); ++j) {
+        if (m_written[j])
+            record << long(spares[j]) << long(m_written[j]);
+    }
+    if (record.size() == 1) {
+        XDeleteProperty(m_display, DefaultRootWindow(m_display), m_atomSpares);
+        return;
+    }
+    XChangeProperty(m_display, DefaultRootWindow(m_display), m_atomSpares, XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(record.constData()), int(record.size()));
+}
+
 void X11KeyInjector::reclaimLeftovers()
 {
     Atom type = None;
     int format = 0;
     unsigned long count = 0, after = 0;
     unsigned char* data = nullptr;
-    if (XGetWindowProperty(m_display, DefaultRootWindow(m_display), m_atomSpares, 0, 256, False, XA_CARDINAL, &type,
+    if (XGetWindowProperty(m_display, DefaultRootWindow(m_display), m_atomSpares, 0, 1024, False, XA_CARDINAL, &type,
                            &format, &count, &after, &data) != Success)
         return;
-    if (type == XA_CARDINAL && format == 32) {
-        const long* keycodes = reinterpret_cast<const long*>(data);
-        int minKeycode = 0, maxKeycode = 0;
-        XDisplayKeycodes(m_display, &minKeycode, &maxKeycode);
-        int perKeycode = 0;
-        if (KeySym* current = XGetKeyboardMapping(m_display, KeyCode(minKeycode), 1, &perKeycode)) {
-            XFree(current);
-            const QList<KeySym> empty(perKeycode, NoSymbol);
-            for (unsigned long i = 0; i < count; ++i) {
-                if (keycodes[i] >= minKeycode && keycodes[i] <= maxKeycode)
-                    XChangeKeyboardMapping(m_display, int(keycodes[i]), perKeycode, const_cast<KeySym*>(empty.data()),
-                                           1);
-            }
-            qInfo("Cleared %lu keycodes left bound by an earlier run", count);
-        }
-    }
+    QList<long> record;
+    if (type == XA_CARDINAL && format == 32 && data)
+        record = QList<long>(reinterpret_cast<const long*>(data), reinterpret_cast<const long*>(data) + count);
     if (data)
         XFree(data);
+    if (record.isEmpty()) {
+        if (type != None)
+            XDeleteProperty(m_display, DefaultRootWindow(m_display), m_atomSpares);
+        return;
+    }
+    const pid_t owner = pid_t(record.first());
+    // A run that is still alive owns its keycodes (32-bit properties arrive as longs; the pid is positive).
+    if (owner > 0 && (owner == ::getpid() || ::kill(owner, 0) == 0 || errno == EPERM))
+        return;
+    int minKeycode = 0, maxKeycode = 0;
+    XDisplayKeycodes(m_display, &minKeycode, &maxKeycode);
+    int cleared = 0, kept = 0;
+    for (qsizetype i = 1; i + 1 < record.size(); i += 2) {
+        const long keycode = record[i];
+        const KeySym keysym = KeySym(static_cast<unsigned long>(record[i + 1]) & 0xffffffffUL);
+        if (keycode < minKeycode || keycode > maxKeycode)
+            continue;
+        int perKeycode = 0;
+        KeySym* current = XGetKeyboardMapping(m_display, KeyCode(keycode), 1, &perKeycode);
+        if (!current)
+            continue;
+        // Someone may have bound the keycode since: only our own keysym is taken away.
+        const bool ours = perKeycode > 0 && current[0] == keysym &&
+                          std::all_of(current + 1, current + perKeycode,
+                                      [keysym](KeySym other) { return other == keysym || other == NoSymbol; });
+        XFree(current);
+        if (!ours) {
+            ++kept;
+            continue;
+        }
+        const QList<KeySym> empty(perKeycode, NoSymbol);
+        XChangeKeyboardMapping(m_display, int(keycode), perKeycode, const_cast<KeySym*>(empty.data()), 1);
+        ++cleared;
+    }
+    qInfo("Cleared %d keycodes left bound by an earlier run (%d rebound since, left alone)", cleared, kept);
     XDeleteProperty(m_display, DefaultRootWindow(m_display), m_atomSpares);
+}
+
+void X11KeyInjector::findXTestDevices()
+{
+    int event = 0, error = 0;
+    if (!XQueryExtension(m_display, "XInputExtension", &m_xiOpcode, &event, &error)) {
+        m_xiOpcode = -1;
+        return;
+    }
+    int major = 2, minor = 0;
+    if (XIQueryVersion(m_display, &major, &minor) != Success) {
+        m_xiOpcode = -1;
+        return;
+    }
+    int count = 0;
+    if (XIDeviceInfo* devices = XIQueryDevice(m_display, XIAllDevices, &count)) {
+        for (int i = 0; i < count; ++i) {
+            if (devices[i].use == XISlaveKeyboard && QByteArray(devices[i].name).contains("XTEST"))
+                m_xtestDevices.insert(devices[i].deviceid);
+        }
+        XIFreeDeviceInfo(devices);
+    }
+    // Key releases from real keyboards tell whether the user let go of a modifier we set aside.
+    unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
+    XISetMask(bits, XI_RawKeyRelease);
+    XIEventMask mask{XIAllMasterDevices, int(sizeof bits), bits};
+    XISelectEvents(m_display, DefaultRootWindow(m_display), &mask, 1);
+}
+
+unsigned long X11KeyInjector::focusedWindow()
+{
+    // The window manager's active window when it keeps one, else the input focus.
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    Window active = 0;
+    if (XGetWindowProperty(m_display, DefaultRootWindow(m_display), m_atomActive, 0, 1, False, XA_WINDOW, &type,
+                           &format, &count, &after, &data) == Success &&
+        type == XA_WINDOW && format == 32 && count == 1 && data)
+        active = *reinterpret_cast<const Window*>(data);
+    if (data)
+        XFree(data);
+    if (active)
+        return active;
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(m_display, &focus, &revert);
+    return focus;
+}
+
+bool X11KeyInjector::focusStillOn()
+{
+    return focusedWindow() == m_typingFocus;
+}
+
+void X11KeyInjector::suspendUserModifiers()
+{
+    if (m_suspended)
+        return;
+    m_suspended = true;
+    m_letGo.clear();
+    m_releasedKeys.clear();
+    XkbStateRec state{};
+    XkbGetState(m_display, XkbUseCoreKbd, &state);
+    m_savedLocked = state.locked_mods;
+    m_savedLatched = state.latched_mods;
+    if (m_savedLocked)
+        XkbLockModifiers(m_display, XkbUseCoreKbd, m_savedLocked, 0);
+    if (m_savedLatched)
+        XkbLatchModifiers(m_display, XkbUseCoreKbd, m_savedLatched, 0);
+    // Every key of the modifier map that is down (Shift, Control, Alt, Super, ...) goes up for now.
+    char keys[32] = {};
+    XQueryKeymap(m_display, keys);
+    if (XModifierKeymap* map = XGetModifierMapping(m_display)) {
+        for (int i = 0; i < 8 * map->max_keypermod; ++i) {
+            const KeyCode keycode = map->modifiermap[i];
+            if (keycode && (keys[keycode / 8] & (1 << (keycode % 8))) && !m_releasedKeys.contains(keycode)) {
+                XTestFakeKeyEvent(m_display, keycode, False, 0);
+                m_releasedKeys.append(keycode);
+            }
+        }
+        XFreeModifiermap(map);
+    }
+    if (m_savedLocked || m_savedLatched || !m_releasedKeys.isEmpty())
+        qDebug("Set aside for typing: locked 0x%x, latched 0x%x, %lld keys held", m_savedLocked, m_savedLatched,
+               qint64(m_releasedKeys.size()));
+}
+
+void X11KeyInjector::restoreUserModifiers()
+{
+    if (!m_suspended || !m_held.isEmpty() || m_batchIndex < m_batches.size())
+        return;
+    m_suspended = false;
+    // Releases the user made meanwhile arrive as raw events: read them all first.
+    XSync(m_display, False);
+    readEvents();
+    char keys[32] = {};
+    XQueryKeymap(m_display, keys);
+    for (const quint32 keycode : std::as_const(m_releasedKeys)) {
+        const bool down = keys[keycode / 8] & (1 << (keycode % 8));
+        if (!down && !m_letGo.contains(keycode))
+            XTestFakeKeyEvent(m_display, keycode, True, 0);
+    }
+    if (m_savedLatched)
+        XkbLatchModifiers(m_display, XkbUseCoreKbd, m_savedLatched, m_savedLatched);
+    if (m_savedLocked)
+        XkbLockModifiers(m_display, XkbUseCoreKbd, m_savedLocked, m_savedLocked);
+    XSync(m_display, False); // the user's state is back before the queue reports idle
+    m_releasedKeys.clear();
+    m_letGo.clear();
+    m_savedLocked = m_savedLatched = 0;
 }
 
 void X11KeyInjector::finishIdle()

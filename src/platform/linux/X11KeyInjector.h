@@ -1,14 +1,15 @@
 #pragma once
 
 #include "platform/KeyInjector.h"
+#include "platform/KeyJobQueue.h"
 #include "platform/linux/X11TypingPlanner.h"
 
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QHash>
+#include <QSet>
 #include <QTimer>
 
-#include <deque>
 #include <memory>
 
 class QSocketNotifier;
@@ -28,7 +29,15 @@ struct _XkbDesc;
 /// before the next change the injector waits for the focused window to answer a _NET_WM_PING (bounded; a
 /// fixed wait for windows that do not answer pings).
 /// The spare keycodes are cleared after the last answer, when the queue runs out and on exit; leftovers of a
-/// crashed run (recorded in a root-window property) are cleared at start.
+/// crashed run (recorded in a root-window property with their keysyms and our process id) are cleared when
+/// the injector is made, and only on keycodes that still hold the keysym we put there.
+///
+/// Text is typed exactly whatever the user holds or has locked: for the length of the text the held modifier
+/// keys are released and the locked and latched modifiers (Caps Lock, Num Lock) cleared; afterwards the locks
+/// come back exactly and a released key is pressed again unless the user let go of it meanwhile. A shortcut
+/// carries exactly its own modifiers the same way. Typing stops, and the rest of the queue is dropped, when
+/// the focused window changes before the text is done. The queue holds at most 64 jobs; more beep and are
+/// dropped.
 ///
 /// Jobs run from the event loop in the order they were posted; waiting never blocks the main thread.
 class X11KeyInjector final : public KeyInjector
@@ -36,8 +45,8 @@ class X11KeyInjector final : public KeyInjector
     Q_OBJECT
 
 public:
-    /// Uses the display named `displayName`, or $DISPLAY when it is empty. Nothing is opened before the first
-    /// use.
+    /// Uses the display named `displayName`, or $DISPLAY when it is empty, and clears what a crashed run left
+    /// bound.
     explicit X11KeyInjector(const QByteArray& displayName = {}, QObject* parent = nullptr);
     /// Drains the queue for at most `exitDrainMsecs`, then clears the spare keycodes.
     ~X11KeyInjector() override;
@@ -62,14 +71,7 @@ public:
     static constexpr int exitDrainMsecs = 3000;
 
 private:
-    struct Job
-    {
-        enum class Kind { KeyDown, KeyUp, Text };
-        Kind kind;
-        quint16 keyCode = 0;
-        quint64 flags = 0;
-        QString text;
-    };
+    using Job = KeyJob;
     struct HeldKey
     {
         quint32 keycode = 0;
@@ -84,6 +86,13 @@ private:
     Step runTyping();
     Step runKey(const Job& job);
     Step startTyping();
+    void enqueue(KeyJob job);
+    unsigned long focusedWindow();
+    bool focusStillOn();
+    void suspendUserModifiers();
+    void restoreUserModifiers();
+    void findXTestDevices();
+    void writeSparesRecord();
     void tap(const TypingTap& tap);
     enum class Wait { Nothing, Ping, Fixed };
     void startWait(bool again = false);
@@ -109,7 +118,7 @@ private:
     QString m_missing;
     std::unique_ptr<QSocketNotifier> m_notifier;
 
-    std::deque<Job> m_jobs;
+    KeyJobQueue m_jobs;
     bool m_busy = false;
     bool m_pumpScheduled = false;
     bool m_pumping = false;
@@ -117,6 +126,15 @@ private:
     // The typing run in progress.
     QList<TypingBatch> m_batches;
     qsizetype m_batchIndex = 0;
+    unsigned long m_typingFocus = 0; // the window the text in progress goes to
+
+    // What the user held or locked, set aside while we type.
+    bool m_suspended = false;
+    unsigned int m_savedLocked = 0, m_savedLatched = 0;
+    QList<quint32> m_releasedKeys;
+    QSet<quint32> m_letGo;    // released keys the user let go of meanwhile
+    QSet<int> m_xtestDevices; // devices whose events are synthetic (ours or another client's)
+    int m_xiOpcode = -1;
 
     // Keyboard.
     X11TypingPlanner m_planner;
@@ -156,6 +174,6 @@ private:
     QElapsedTimer m_waitSince;
     int m_fixedWaitMsecs = 30;
 
-    unsigned long m_atomProtocols = 0, m_atomPing = 0, m_atomSpares = 0;
+    unsigned long m_atomProtocols = 0, m_atomPing = 0, m_atomSpares = 0, m_atomActive = 0;
     int m_xkbEventBase = 0;
 };

@@ -1,6 +1,6 @@
 // Receiver window for keyboard tests under Xvfb.
 //
-// Prints "ready" once its window has the keyboard focus. Commands on standard input, one per line:
+// Prints "ready WINDOW-ID" once its window has the keyboard focus. Commands on standard input, one per line:
 //   dump   prints one JSON line {"text": committed text, "events": [{"type", "key", "scan", "mods", "text",
 //          "repeat"}, ...]}
 //   clear  forgets what was received
@@ -66,7 +66,7 @@ protected:
     {
         if (!m_ready) {
             m_ready = true;
-            std::puts("ready");
+            std::printf("ready %llu\n", static_cast<unsigned long long>(winId()));
             std::fflush(stdout);
         }
     }

@@ -7,6 +7,8 @@
 #include <QJsonDocument>
 #include <QThread>
 
+#include <signal.h>
+
 X11Receiver::~X11Receiver()
 {
     if (m_process.state() != QProcess::NotRunning) {
@@ -39,15 +41,17 @@ bool X11Receiver::start(const QString& display)
     }
     QDeadlineTimer deadline(testTimeout(20000));
     QByteArray output;
-    while (!output.contains("ready\n") && !deadline.hasExpired()) {
+    while (!(output.contains("ready ") && output.endsWith('\n')) && !deadline.hasExpired()) {
         if (!m_process.waitForReadyRead(int(deadline.remainingTime())))
             break;
         output += m_process.readAllStandardOutput();
     }
-    if (!output.contains("ready\n")) {
+    const qsizetype ready = output.indexOf("ready ");
+    if (ready < 0 || !output.contains('\n')) {
         m_error = QStringLiteral("receiver never got the focus");
         return false;
     }
+    m_windowId = output.mid(ready + 6, output.indexOf('\n', ready) - ready - 6).trimmed().toULong();
     return true;
 }
 
@@ -94,4 +98,14 @@ void X11Receiver::clear()
     // The receiver handles its commands in order: once the dump answers, the clear has happened and no key
     // typed from now on can be wiped by it.
     dump();
+}
+
+void X11Receiver::suspend()
+{
+    ::kill(pid_t(m_process.processId()), SIGSTOP);
+}
+
+void X11Receiver::resume()
+{
+    ::kill(pid_t(m_process.processId()), SIGCONT);
 }

@@ -15,6 +15,12 @@ public:
     /// Starts the receiver on `display` and waits until its window has the keyboard focus.
     bool start(const QString& display);
     QString error() const { return m_error; }
+    /// The X window that receives the keys.
+    unsigned long windowId() const { return m_windowId; }
+    qint64 processId() const { return m_process.processId(); }
+    /// Stops and continues the receiver process (a window that answers nothing for a while).
+    void suspend();
+    void resume();
     /// What it has received so far: {"text": ..., "events": [...]}.
     QJsonObject dump();
     /// Waits until the committed text has at least `length` UTF-16 units or `msecs` pass; returns the last dump.
@@ -26,4 +32,5 @@ public:
 private:
     QProcess m_process;
     QString m_error;
+    unsigned long m_windowId = 0;
 };
