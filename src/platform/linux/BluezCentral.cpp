@@ -389,11 +389,11 @@ void BluezCentral::startDiscovery()
                  return;
              m_discoveryRequested = true;
              call(adapter, kAdapter, QStringLiteral("StartDiscovery"), {}, m_timeouts.callMs,
-                  [this, run](const QDBusMessage& reply) {
-                      if (reply.type() != QDBusMessage::ErrorMessage ||
-                          reply.errorName() == QStringLiteral("org.bluez.Error.InProgress"))
+                  [this, run](const QDBusMessage& startReply) {
+                      if (startReply.type() != QDBusMessage::ErrorMessage ||
+                          startReply.errorName() == QStringLiteral("org.bluez.Error.InProgress"))
                           return;
-                      qCWarning(lcBluez) << "StartDiscovery failed:" << errorText(reply);
+                      qCWarning(lcBluez) << "StartDiscovery failed:" << errorText(startReply);
                       // Not scanning after all, so that the next attempt starts a scan again.
                       if (run == m_scanRun)
                           m_scanning = false;
