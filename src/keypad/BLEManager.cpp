@@ -267,11 +267,6 @@ void BLEManager::onValueUpdated(const QUuid& peripheral, const BleCharacteristic
     m_lastKeyEvent = KeyEvent{QUuid::createUuid(), *raw};
     Q_EMIT lastKeyEventChanged();
     Q_EMIT keyPressed(positionForRaw(*raw), *raw);
-
-    // The one line this program writes to standard output; flushed so a pipe sees it at once.
-    const QByteArray line = "Key pressed: " + QByteArray::number(*raw) + '\n';
-    std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
-    std::fflush(stdout);
 }
 
 void BLEManager::onRssiRead(const QUuid& peripheral, int rssi, const QString& error)

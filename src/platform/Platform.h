@@ -13,6 +13,7 @@ class SystemControl;
 class DisplayConfig;
 class ShortcutsTool;
 class Keychain;
+class FiniteInput;
 
 /// The platform services the application needs, built once by `makePlatform()` and handed to the
 /// composition root. Each interface has a Linux backend in platform/linux and a fake in tests/support.
@@ -29,6 +30,8 @@ struct Platform
     std::unique_ptr<DisplayConfig> displayConfig;
     std::unique_ptr<ShortcutsTool> shortcutsTool;
     std::unique_ptr<Keychain> keychain;
+    /// The keypad link's input when it ends (the virtual keypad); null for a real keypad. Not owned.
+    FiniteInput* keypadInput = nullptr;
 
     Platform();
     ~Platform();

@@ -2,6 +2,7 @@
 
 #include "core/Clock.h"
 #include "platform/BleCentral.h"
+#include "platform/FiniteInput.h"
 #include "platform/Keychain.h"
 #include "platform/WakeMonitor.h"
 #include "platform/linux/BluezCentral.h"
@@ -18,6 +19,26 @@
 
 #include <QDBusConnection>
 
+namespace {
+
+// The virtual keypad's end of input as a FiniteInput, owned by the keypad (a bridge until the keypad
+// implements the interface itself).
+class VirtualKeypadInput final : public QObject, public FiniteInput
+{
+public:
+    explicit VirtualKeypadInput(VirtualKeypadCentral& keypad) : QObject(&keypad), m_keypad(keypad) {}
+    bool isFinished() const override { return m_keypad.isFinished(); }
+    void onFinished(std::function<void()> callback) override
+    {
+        connect(&m_keypad, &VirtualKeypadCentral::inputFinished, this, std::move(callback));
+    }
+
+private:
+    VirtualKeypadCentral& m_keypad;
+};
+
+} // namespace
+
 Platform makePlatform(const PlatformOptions& options)
 {
     Platform platform;
@@ -25,9 +46,11 @@ Platform makePlatform(const PlatformOptions& options)
     // BlueZ and logind live on the system bus (DBUS_SYSTEM_BUS_ADDRESS when set).
     const QDBusConnection systemBus = QDBusConnection::systemBus();
     platform.wakeMonitor = std::make_unique<LogindWakeMonitor>(systemBus);
-    if (options.virtualKeypad)
-        platform.bleCentral = std::make_unique<VirtualKeypadCentral>();
-    else
+    if (options.virtualKeypad) {
+        auto keypad = std::make_unique<VirtualKeypadCentral>();
+        platform.keypadInput = new VirtualKeypadInput(*keypad);
+        platform.bleCentral = std::move(keypad);
+    } else
         platform.bleCentral = std::make_unique<BluezCentral>(systemBus);
     platform.colorScheme = std::make_unique<PortalColorSchemeMonitor>();
     platform.statusBar = std::make_unique<QtSystemTrayStatusBar>(platform.colorScheme.get());
