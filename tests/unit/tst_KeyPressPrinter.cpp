@@ -189,7 +189,8 @@ private Q_SLOTS:
 
         // Drained: new lines are taken again (and would warn again after another overflow).
         printer.print(7);
-        QTRY_COMPARE_WITH_TIMEOUT(pipe.readAvailable(), QByteArray("Key pressed: 7\n"), testTimeout());
+        QByteArray after;
+        QTRY_COMPARE_WITH_TIMEOUT(after += pipe.readAvailable(), QByteArray("Key pressed: 7\n"), testTimeout());
     }
 
     void regularFileIsWrittenAtOnce()
