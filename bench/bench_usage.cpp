@@ -1,7 +1,7 @@
 // Usage path costs: parsing a typical answer of the usage endpoint, and one whole load (cached token,
 // HTTPS request over loopback with a fresh TLS connection, parsing off the main thread, model update).
 #include "FakeClock.h"
-#include "FakeKeychain.h"
+#include "FakeCredentialSource.h"
 #include "UsageTestServer.h"
 #include "usage/ClaudeCredentialStore.h"
 #include "usage/UsageClient.h"
@@ -41,10 +41,9 @@ void BM_LoadOverLoopback(benchmark::State& state)
         return;
     }
     FakeClock clock;
-    FakeKeychain keychain;
-    keychain.setApiAnswer(QStringLiteral("Claude Code-credentials"),
-                          KeychainReadResult::found(credentialSecret(QStringLiteral("bench-token"))));
-    ClaudeCredentialStore store(keychain, clock);
+    FakeCredentialSource source;
+    source.setSecret(QStringLiteral("Claude Code-credentials"), credentialSecret(QStringLiteral("bench-token")));
+    ClaudeCredentialStore store(source, clock);
     UsageClientOptions options;
     options.baseUrl = server.baseUrl();
     options.extraCaFile = server.caFile();

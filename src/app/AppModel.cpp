@@ -28,7 +28,7 @@ AppModel::AppModel(Platform& platform, std::unique_ptr<UserDefaults> defaults, Q
 {
     Platform& p = platform;
     Q_ASSERT(p.clock && p.wakeMonitor && p.bleCentral && p.statusBar && p.keyInjector && p.desktop && p.systemControl &&
-             p.displayConfig && p.shortcutsTool && p.keychain);
+             p.displayConfig && p.shortcutsTool && p.credentialSource);
 
     m_ble = std::make_unique<BLEManager>(*p.bleCentral, *p.wakeMonitor, *m_defaults, *p.clock);
     m_actionRunner = std::make_unique<DesktopActionRunner>(*p.keyInjector, *p.desktop, *p.systemControl,
@@ -46,7 +46,7 @@ AppModel::AppModel(Platform& platform, std::unique_ptr<UserDefaults> defaults, Q
     m_keyRouter = std::make_unique<KeyPressRouter>(*m_ble, *m_bindings, *m_shell,
                                                    [this] { return m_mainWindow->isMainWindowKey(); });
 
-    m_usage = std::make_unique<UsageStack>(makeUsageStack(*p.keychain, *p.clock));
+    m_usage = std::make_unique<UsageStack>(makeUsageStack(*p.credentialSource, *p.clock));
     m_trayUsage = std::make_unique<UsageModelMenuBarUsage>(*m_usage->model);
     m_menuBar = std::make_unique<MenuBarController>(*m_defaults, *m_trayUsage, *p.statusBar, *p.wakeMonitor);
     // Until the popover exists a click on the tray icon shows the main window.

@@ -3,7 +3,7 @@
 #include "app/UsageStack.h"
 #include "core/Clock.h"
 #include "core/StrictJson.h"
-#include "platform/Keychain.h"
+#include "platform/CredentialSource.h"
 #include "platform/Platform.h"
 #include "usage/UsageViewModel.h"
 
@@ -66,8 +66,8 @@ int runUsageCommand(int argc, char** argv, bool json)
     QString failure;
     {
         SystemClock clock;
-        const std::unique_ptr<Keychain> keychain = makeKeychain();
-        const UsageStack usage = makeUsageStack(*keychain, clock);
+        const std::unique_ptr<CredentialSource> source = makeCredentialSource();
+        const UsageStack usage = makeUsageStack(*source, clock);
         UsageViewModel& model = *usage.model;
         QObject::connect(&model, &UsageViewModel::fetchingChanged, &app, [&] {
             if (!model.isFetching())

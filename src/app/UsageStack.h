@@ -4,7 +4,7 @@
 
 class ClaudeCredentialStore;
 class Clock;
-class Keychain;
+class CredentialSource;
 class UsageClient;
 class UsageViewModel;
 
@@ -23,6 +23,6 @@ struct UsageStack
     UsageStack& operator=(UsageStack&&) = delete;
 };
 
-/// Builds the usage path over `keychain` and `clock`, which must outlive it. The client takes its endpoint
+/// Builds the usage path over `source` and `clock`, which must outlive it. The client takes its endpoint
 /// from the environment (RIZOVO_API_BASE_URL, RIZOVO_EXTRA_CA_FILE).
-UsageStack makeUsageStack(Keychain& keychain, const Clock& clock);
+UsageStack makeUsageStack(CredentialSource& source, const Clock& clock);

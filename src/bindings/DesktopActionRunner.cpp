@@ -4,19 +4,15 @@
 #include "core/UserDefaults.h"
 #include "platform/DisplayConfig.h"
 #include "platform/KeyInjector.h"
+#include "platform/ModifierFlags.h"
 #include "platform/ShortcutsTool.h"
 #include "platform/SystemControl.h"
 
 #include <QPointer>
-#include <QProcess>
 #include <QUrl>
 
 namespace {
 
-constexpr quint64 kShift = 0x20000;
-constexpr quint64 kControl = 0x40000;
-constexpr quint64 kOption = 0x80000;
-constexpr quint64 kCommand = 0x100000;
 constexpr qsizetype kChunkUnits = 16;
 constexpr quint16 kReturnKeyCode = 36;
 constexpr int kVolumeStep = 7;
@@ -45,25 +41,11 @@ bool DesktopActionRunner::passesTrustGate()
     return false;
 }
 
-quint64 DesktopActionRunner::eventFlags(quint64 modifiers)
-{
-    quint64 flags = 0;
-    if (modifiers & kCommand)
-        flags |= kCommand;
-    if (modifiers & kOption)
-        flags |= kOption;
-    if (modifiers & kControl)
-        flags |= kControl;
-    if (modifiers & kShift)
-        flags |= kShift;
-    return flags;
-}
-
 void DesktopActionRunner::postKeystroke(quint16 keyCode, quint64 modifiers)
 {
     if (!passesTrustGate())
         return;
-    const quint64 flags = eventFlags(modifiers);
+    const quint64 flags = ModifierFlags::keystrokeFlags(modifiers);
     m_keys.postKey(keyCode, flags, true);
     m_keys.postKey(keyCode, flags, false);
 }
@@ -274,20 +256,6 @@ QStringList DesktopActionRunner::listShortcuts() const
     QStringList names = m_shortcuts.listShortcuts();
     names.removeIf([](const QString& name) { return name.isEmpty(); });
     return names;
-}
-
-int DesktopActionRunner::runProcess(const QString& path, const QStringList& arguments)
-{
-    QProcess process;
-    process.setStandardOutputFile(QProcess::nullDevice());
-    process.setStandardErrorFile(QProcess::nullDevice());
-    process.start(path, arguments);
-    if (!process.waitForStarted(-1))
-        return -1;
-    process.waitForFinished(-1);
-    if (process.exitStatus() != QProcess::NormalExit)
-        return -1;
-    return process.exitCode();
 }
 
 // MARK: desktop app and web routing

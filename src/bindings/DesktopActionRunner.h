@@ -45,8 +45,6 @@ public:
     void runNamedShortcut(const QString& name);
     /// The user's shortcuts in the tool's order, blank names dropped. May block: call it off the main thread.
     QStringList listShortcuts() const;
-    /// Runs an executable without a shell and waits; its exit status, or -1 when it cannot start or crashes.
-    static int runProcess(const QString& path, const QStringList& arguments);
     /// Mirrors every other display onto the main one, or ends mirroring when any display is mirrored.
     void toggleMirroring();
 
@@ -66,8 +64,6 @@ public:
     /// The code deep link when the app may be used and opens it, else the web page "/code".
     void openCodeSession(const QString& path, const QString& query);
 
-    /// Event flags from a recorded modifier mask: only shift, control, option and command carry over.
-    static quint64 eventFlags(quint64 modifiers);
     /// `text` cut into chunks of 16 UTF-16 units, never between the halves of a surrogate pair.
     static QStringList textChunks(const QString& text);
     /// The URL a URL text opens: trimmed, "https://" in front when it holds no "://"; none when blank.

@@ -1,13 +1,11 @@
 #include "menubar/MenuBarSettings.h"
 
+#include "core/EnumTable.h"
 #include "core/UserDefaults.h"
-
-#include <array>
-#include <utility>
 
 namespace {
 
-template <typename E> struct Case
+template <typename E> struct Row
 {
     E value;
     const char* raw;
@@ -15,92 +13,82 @@ template <typename E> struct Case
 };
 
 // One table per enum, in declaration order: the first row is the fallback for unknown values.
-constexpr std::array styleCases{
-    Case<MenuBarStyle>{MenuBarStyle::iconOnly, "iconOnly", "아이콘"},
-    Case<MenuBarStyle>{MenuBarStyle::iconAndUsage, "iconAndUsage", "아이콘 + 한도"},
-    Case<MenuBarStyle>{MenuBarStyle::usageOnly, "usageOnly", "한도만"},
-    Case<MenuBarStyle>{MenuBarStyle::character, "character", "캐릭터"},
-};
-constexpr std::array iconKindCases{
-    Case<MenuBarIconKind>{MenuBarIconKind::logo, "logo", "Rizovo"},
-    Case<MenuBarIconKind>{MenuBarIconKind::keyboard, "keyboard", "키보드"},
-    Case<MenuBarIconKind>{MenuBarIconKind::star, "star", "별"},
-    Case<MenuBarIconKind>{MenuBarIconKind::moon, "moon", "달"},
-};
-constexpr std::array formatCases{
-    Case<MenuBarUsageFormat>{MenuBarUsageFormat::percent, "percent", "숫자"},
-    Case<MenuBarUsageFormat>{MenuBarUsageFormat::gauge, "gauge", "게이지"},
-    Case<MenuBarUsageFormat>{MenuBarUsageFormat::both, "both", "숫자 + 게이지"},
-};
-constexpr std::array gaugeShapeCases{
-    Case<MenuBarGaugeShape>{MenuBarGaugeShape::capsule, "capsule", "알약"},
-    Case<MenuBarGaugeShape>{MenuBarGaugeShape::bar, "bar", "막대"},
-    Case<MenuBarGaugeShape>{MenuBarGaugeShape::blocks, "blocks", "칸"},
-    Case<MenuBarGaugeShape>{MenuBarGaugeShape::steps, "steps", "계단"},
-    Case<MenuBarGaugeShape>{MenuBarGaugeShape::ring, "ring", "원형"},
-    Case<MenuBarGaugeShape>{MenuBarGaugeShape::battery, "battery", "배터리"},
-};
-constexpr std::array gaugeTintCases{
-    Case<MenuBarGaugeTint>{MenuBarGaugeTint::monochrome, "monochrome", "메뉴 막대 색"},
-    Case<MenuBarGaugeTint>{MenuBarGaugeTint::utilization, "utilization", "사용률 색"},
-};
-constexpr std::array characterTintCases{
-    Case<MenuBarCharacterTint>{MenuBarCharacterTint::original, "original", "주황"},
-    Case<MenuBarCharacterTint>{MenuBarCharacterTint::white, "white", "하양"},
-    Case<MenuBarCharacterTint>{MenuBarCharacterTint::monochrome, "monochrome", "자동(메뉴 막대 색)"},
-    Case<MenuBarCharacterTint>{MenuBarCharacterTint::utilization, "utilization", "사용률 색"},
-};
-constexpr std::array bucketCases{
-    Case<MenuBarUsageBucket>{MenuBarUsageBucket::fiveHour, "fiveHour", "5시간 세션"},
-    Case<MenuBarUsageBucket>{MenuBarUsageBucket::sevenDay, "sevenDay", "주간 · 전체"},
-    Case<MenuBarUsageBucket>{MenuBarUsageBucket::highest, "highest", "가장 높은 것"},
-};
+constexpr auto kStyles = makeEnumTable<Row<MenuBarStyle>>({
+    {MenuBarStyle::iconOnly, "iconOnly", "아이콘"},
+    {MenuBarStyle::iconAndUsage, "iconAndUsage", "아이콘 + 한도"},
+    {MenuBarStyle::usageOnly, "usageOnly", "한도만"},
+    {MenuBarStyle::character, "character", "캐릭터"},
+});
+constexpr auto kIconKinds = makeEnumTable<Row<MenuBarIconKind>>({
+    {MenuBarIconKind::logo, "logo", "Rizovo"},
+    {MenuBarIconKind::keyboard, "keyboard", "키보드"},
+    {MenuBarIconKind::star, "star", "별"},
+    {MenuBarIconKind::moon, "moon", "달"},
+});
+constexpr auto kFormats = makeEnumTable<Row<MenuBarUsageFormat>>({
+    {MenuBarUsageFormat::percent, "percent", "숫자"},
+    {MenuBarUsageFormat::gauge, "gauge", "게이지"},
+    {MenuBarUsageFormat::both, "both", "숫자 + 게이지"},
+});
+constexpr auto kGaugeShapes = makeEnumTable<Row<MenuBarGaugeShape>>({
+    {MenuBarGaugeShape::capsule, "capsule", "알약"},
+    {MenuBarGaugeShape::bar, "bar", "막대"},
+    {MenuBarGaugeShape::blocks, "blocks", "칸"},
+    {MenuBarGaugeShape::steps, "steps", "계단"},
+    {MenuBarGaugeShape::ring, "ring", "원형"},
+    {MenuBarGaugeShape::battery, "battery", "배터리"},
+});
+constexpr auto kGaugeTints = makeEnumTable<Row<MenuBarGaugeTint>>({
+    {MenuBarGaugeTint::monochrome, "monochrome", "메뉴 막대 색"},
+    {MenuBarGaugeTint::utilization, "utilization", "사용률 색"},
+});
+constexpr auto kCharacterTints = makeEnumTable<Row<MenuBarCharacterTint>>({
+    {MenuBarCharacterTint::original, "original", "주황"},
+    {MenuBarCharacterTint::white, "white", "하양"},
+    {MenuBarCharacterTint::monochrome, "monochrome", "자동(메뉴 막대 색)"},
+    {MenuBarCharacterTint::utilization, "utilization", "사용률 색"},
+});
+constexpr auto kBuckets = makeEnumTable<Row<MenuBarUsageBucket>>({
+    {MenuBarUsageBucket::fiveHour, "fiveHour", "5시간 세션"},
+    {MenuBarUsageBucket::sevenDay, "sevenDay", "주간 · 전체"},
+    {MenuBarUsageBucket::highest, "highest", "가장 높은 것"},
+});
+// Every case is in its table: the last case is the last row.
+static_assert(kStyles.size() == std::size_t(MenuBarStyle::character) + 1);
+static_assert(kIconKinds.size() == std::size_t(MenuBarIconKind::moon) + 1);
+static_assert(kFormats.size() == std::size_t(MenuBarUsageFormat::both) + 1);
+static_assert(kGaugeShapes.size() == std::size_t(MenuBarGaugeShape::battery) + 1);
+static_assert(kGaugeTints.size() == std::size_t(MenuBarGaugeTint::utilization) + 1);
+static_assert(kCharacterTints.size() == std::size_t(MenuBarCharacterTint::utilization) + 1);
+static_assert(kBuckets.size() == std::size_t(MenuBarUsageBucket::highest) + 1);
 
-constexpr const auto& casesOf(MenuBarStyle)
+constexpr const auto& tableOf(MenuBarStyle)
 {
-    return styleCases;
+    return kStyles;
 }
-constexpr const auto& casesOf(MenuBarIconKind)
+constexpr const auto& tableOf(MenuBarIconKind)
 {
-    return iconKindCases;
+    return kIconKinds;
 }
-constexpr const auto& casesOf(MenuBarUsageFormat)
+constexpr const auto& tableOf(MenuBarUsageFormat)
 {
-    return formatCases;
+    return kFormats;
 }
-constexpr const auto& casesOf(MenuBarGaugeShape)
+constexpr const auto& tableOf(MenuBarGaugeShape)
 {
-    return gaugeShapeCases;
+    return kGaugeShapes;
 }
-constexpr const auto& casesOf(MenuBarGaugeTint)
+constexpr const auto& tableOf(MenuBarGaugeTint)
 {
-    return gaugeTintCases;
+    return kGaugeTints;
 }
-constexpr const auto& casesOf(MenuBarCharacterTint)
+constexpr const auto& tableOf(MenuBarCharacterTint)
 {
-    return characterTintCases;
+    return kCharacterTints;
 }
-constexpr const auto& casesOf(MenuBarUsageBucket)
+constexpr const auto& tableOf(MenuBarUsageBucket)
 {
-    return bucketCases;
-}
-
-template <typename E> const Case<E>& caseFor(E value)
-{
-    for (const auto& c : casesOf(E{})) {
-        if (c.value == value)
-            return c;
-    }
-    return casesOf(E{}).front();
-}
-
-template <typename E> QString rawOf(E value)
-{
-    return QString::fromLatin1(caseFor(value).raw);
-}
-template <typename E> QString titleOf(E value)
-{
-    return QString::fromUtf8(caseFor(value).title);
+    return kBuckets;
 }
 
 template <typename E> E readEnum(const UserDefaults& defaults, const char* key)
@@ -122,29 +110,24 @@ bool readBool(const UserDefaults& defaults, const char* key, bool fallback)
 
 template <typename E> E fromRawValue(const QString& raw)
 {
-    for (const auto& c : casesOf(E{})) {
-        if (raw == QLatin1String(c.raw))
-            return c.value;
-    }
-    return casesOf(E{}).front().value;
+    const auto& table = tableOf(E{});
+    return table.fromRaw(raw).value_or(table.rows().front().value);
 }
 
 template <typename E> QList<E> allCases()
 {
-    QList<E> result;
-    for (const auto& c : casesOf(E{}))
-        result.append(c.value);
-    return result;
+    const auto cases = tableOf(E{}).all();
+    return QList<E>(cases.begin(), cases.end());
 }
 
 #define RIZOVO_MENUBAR_ENUM(E)                                                                                         \
     QString rawValue(E value)                                                                                          \
     {                                                                                                                  \
-        return rawOf(value);                                                                                           \
+        return tableOf(value).rawName(value);                                                                          \
     }                                                                                                                  \
     QString title(E value)                                                                                             \
     {                                                                                                                  \
-        return titleOf(value);                                                                                         \
+        return QString::fromUtf8(tableOf(value).row(value).title);                                                     \
     }                                                                                                                  \
     template E fromRawValue<E>(const QString&);                                                                        \
     template QList<E> allCases<E>();

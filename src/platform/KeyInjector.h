@@ -6,10 +6,9 @@
 /// Posts synthetic keyboard input to the focused application.
 ///
 /// Keys are named by macOS virtual key codes (12 is Q, 21 is the digit 4, 36 is Return) and modifiers by the
-/// AppKit flag bits (shift 0x20000, control 0x40000, option 0x80000, command 0x100000), which is how bindings
-/// are stored. Every post returns at once: the injector keeps a first-in-first-out queue of jobs and runs them
-/// strictly in the order they were posted, so two actions never interleave. `isBusy` and `idle` tell when the
-/// queue has run out.
+/// AppKit flag bits of `ModifierFlags` (platform/ModifierFlags.h), which is how bindings are stored. Every post
+/// returns at once: the injector keeps a first-in-first-out queue of jobs and runs them strictly in the order
+/// they were posted, so two actions never interleave. `isBusy` and `idle` tell when the queue has run out.
 class KeyInjector : public QObject
 {
     Q_OBJECT

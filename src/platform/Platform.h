@@ -12,7 +12,7 @@ class Desktop;
 class SystemControl;
 class DisplayConfig;
 class ShortcutsTool;
-class Keychain;
+class CredentialSource;
 class FiniteInput;
 
 /// The platform services the application needs, built once by `makePlatform()` and handed to the
@@ -29,7 +29,7 @@ struct Platform
     std::unique_ptr<SystemControl> systemControl;
     std::unique_ptr<DisplayConfig> displayConfig;
     std::unique_ptr<ShortcutsTool> shortcutsTool;
-    std::unique_ptr<Keychain> keychain;
+    std::unique_ptr<CredentialSource> credentialSource;
     /// The keypad link's input when it ends (the virtual keypad); null for a real keypad. Not owned.
     FiniteInput* keypadInput = nullptr;
 
@@ -50,4 +50,4 @@ struct PlatformOptions
 Platform makePlatform(const PlatformOptions& options);
 
 /// Where Claude Code keeps its login on the running system (also used by `rizovo usage`).
-std::unique_ptr<Keychain> makeKeychain();
+std::unique_ptr<CredentialSource> makeCredentialSource();

@@ -1,7 +1,7 @@
 #include "usage/ClaudeCredentialStore.h"
 
 #include "core/Clock.h"
-#include "platform/Keychain.h"
+#include "platform/CredentialSource.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -14,6 +14,28 @@ Q_LOGGING_CATEGORY(lcUsage, "rura.Rizovo.usage", QtInfoMsg)
 namespace {
 
 constexpr char servicePrefix[] = "Claude Code-credentials";
+
+// The reason of a read, as the diagnostics name it.
+const char* errorName(CredentialReadError error)
+{
+    switch (error) {
+    case CredentialReadError::none:
+        return "none";
+    case CredentialReadError::notFound:
+        return "notFound";
+    case CredentialReadError::empty:
+        return "empty";
+    case CredentialReadError::readFailed:
+        return "readFailed";
+    case CredentialReadError::promptsOff:
+        return "promptsOff";
+    case CredentialReadError::denied:
+        return "denied";
+    case CredentialReadError::cancelled:
+        return "cancelled";
+    }
+    return "?";
+}
 
 } // namespace
 
@@ -48,29 +70,19 @@ std::optional<ParsedCredentials> parseCredentialJson(const QByteArray& secret)
     return result;
 }
 
-std::optional<CredentialItem> makeCandidateItem(const KeychainItemAttributes& attributes)
+std::optional<CredentialItem> makeCandidateItem(const CredentialItemAttributes& attributes)
 {
-    if (attributes.service.typeId() != QMetaType::QString)
+    if (!attributes.service.startsWith(QLatin1String(servicePrefix)))
         return std::nullopt;
-    const QString service = attributes.service.toString();
-    if (!service.startsWith(QLatin1String(servicePrefix)))
-        return std::nullopt;
-    CredentialItem item;
-    item.service = service;
-    if (attributes.account.typeId() == QMetaType::QString)
-        item.account = attributes.account.toString();
-    if (attributes.modifiedAt.typeId() == QMetaType::QDateTime && attributes.modifiedAt.toDateTime().isValid())
-        item.modifiedAt = attributes.modifiedAt.toDateTime();
-    else
-        item.modifiedAt = CredentialItem::distantPast();
-    return item;
+    return CredentialItem{attributes.service, attributes.account,
+                          attributes.modifiedAt.isValid() ? attributes.modifiedAt : CredentialItem::distantPast()};
 }
 
-QList<CredentialItem> candidateItems(const std::optional<QList<KeychainItemAttributes>>& listed)
+QList<CredentialItem> candidateItems(const std::optional<QList<CredentialItemAttributes>>& listed)
 {
     QList<CredentialItem> items;
     if (listed) {
-        for (const KeychainItemAttributes& attributes : *listed) {
+        for (const CredentialItemAttributes& attributes : *listed) {
             if (auto item = makeCandidateItem(attributes))
                 items.append(*item);
         }
@@ -82,8 +94,8 @@ QList<CredentialItem> candidateItems(const std::optional<QList<KeychainItemAttri
     return items;
 }
 
-ClaudeCredentialStore::ClaudeCredentialStore(Keychain& keychain, const Clock& clock)
-    : m_keychain(keychain), m_clock(clock)
+ClaudeCredentialStore::ClaudeCredentialStore(CredentialSource& source, const Clock& clock)
+    : m_source(source), m_clock(clock)
 {
 }
 
@@ -102,7 +114,7 @@ UsageResult<Credentials> ClaudeCredentialStore::loadCredentials(bool allowIntera
     if (m_cachedToken && cacheValid(secondsSinceEpoch(m_clock.now())))
         return Credentials{*m_cachedToken, m_cachedExpiresAt, true};
 
-    const UsageResult<ParsedCredentials> read = readFromKeychain(allowInteraction);
+    const UsageResult<ParsedCredentials> read = readFromSource(allowInteraction);
     if (!read.ok())
         return read.failure();
     m_cachedToken = read.value().token;
@@ -119,37 +131,39 @@ void ClaudeCredentialStore::invalidate()
     m_cachedReadAt.reset();
 }
 
-UsageResult<ParsedCredentials> ClaudeCredentialStore::readFromKeychain(bool allowInteraction)
+UsageResult<ParsedCredentials> ClaudeCredentialStore::readFromSource(bool allowInteraction)
 {
-    const QList<CredentialItem> items = candidateItems(m_keychain.listItemAttributes());
+    using Method = CredentialSource::ReadMethod;
+    const QList<CredentialItem> items = candidateItems(m_source.listItems());
+    const QList<Method> methods = m_source.readMethods();
     bool approvalNeeded = false;
     for (const CredentialItem& item : items) {
-        if (const auto secret = m_keychain.readWithTool(item.service, item.account)) {
-            if (auto parsed = parseCredentialJson(*secret)) {
-                qCInfo(lcUsage, "키체인 읽기 성공(security): %s", qUtf8Printable(item.service));
-                return *parsed;
+        for (const Method method : methods) {
+            if (method == Method::direct && !allowInteraction && !m_promptSuppressionChecked) {
+                m_promptSuppressionChecked = true;
+                if (m_source.promptSuppression() == CredentialSource::PromptSuppression::unavailable)
+                    qCInfo(lcUsage, "키체인 허용 창 억제를 쓸 수 없음 (심벌 없음)");
             }
-        }
-        if (!allowInteraction && !m_switchChecked) {
-            m_switchChecked = true;
-            if (m_keychain.interactionSwitch() == Keychain::InteractionSwitch::notFound)
-                qCInfo(lcUsage, "키체인 허용 창 억제를 쓸 수 없음 (심벌 없음)");
-        }
-        const KeychainReadResult result = m_keychain.readWithApi(item.service, item.account, allowInteraction);
-        switch (result.kind) {
-        case KeychainReadResult::Kind::found:
-            if (auto parsed = parseCredentialJson(result.data)) {
-                qCInfo(lcUsage, "키체인 읽기 성공: %s", qUtf8Printable(item.service));
-                return *parsed;
+            const CredentialRead read = m_source.readSecret(item.service, item.account, method, allowInteraction);
+            switch (read.outcome) {
+            case CredentialRead::Outcome::found:
+                // A secret that is not the expected JSON falls through to the next method or item.
+                if (auto parsed = parseCredentialJson(read.secret)) {
+                    if (method == Method::helperTool)
+                        qCInfo(lcUsage, "키체인 읽기 성공(security): %s", qUtf8Printable(item.service));
+                    else
+                        qCInfo(lcUsage, "키체인 읽기 성공: %s", qUtf8Printable(item.service));
+                    return *parsed;
+                }
+                break;
+            case CredentialRead::Outcome::needsApproval:
+                qCInfo(lcUsage, "키체인 허용 필요: %s 상태=%s 허용창=%s", qUtf8Printable(item.service),
+                       errorName(read.error), allowInteraction ? "true" : "false");
+                approvalNeeded = true;
+                break;
+            case CredentialRead::Outcome::unavailable:
+                break;
             }
-            break;
-        case KeychainReadResult::Kind::needsApproval:
-            qCInfo(lcUsage, "키체인 허용 필요: %s 상태=%d 허용창=%s", qUtf8Printable(item.service), int(result.status),
-                   allowInteraction ? "true" : "false");
-            approvalNeeded = true;
-            break;
-        case KeychainReadResult::Kind::unavailable:
-            break;
         }
     }
     if (approvalNeeded)

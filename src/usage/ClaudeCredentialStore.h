@@ -12,8 +12,8 @@
 #include <optional>
 
 class Clock;
-class Keychain;
-struct KeychainItemAttributes;
+class CredentialSource;
+struct CredentialItemAttributes;
 
 Q_DECLARE_LOGGING_CATEGORY(lcUsage)
 
@@ -51,12 +51,12 @@ struct Credentials
 /// optional `claudeAiOauth.expiresAt` in milliseconds. Nothing for anything else.
 std::optional<ParsedCredentials> parseCredentialJson(const QByteArray& secret);
 
-/// A candidate from an item's attributes: the service must be a string starting with
-/// "Claude Code-credentials".
-std::optional<CredentialItem> makeCandidateItem(const KeychainItemAttributes& attributes);
+/// A candidate from an item's attributes: the service must start with "Claude Code-credentials"; an unknown
+/// modification date becomes `distantPast()`.
+std::optional<CredentialItem> makeCandidateItem(const CredentialItemAttributes& attributes);
 
 /// The items to try, newest first (stable); the default item when the list gives none.
-QList<CredentialItem> candidateItems(const std::optional<QList<KeychainItemAttributes>>& listed);
+QList<CredentialItem> candidateItems(const std::optional<QList<CredentialItemAttributes>>& listed);
 
 /// Seconds since 1970-01-01 UTC of `time`.
 double secondsSinceEpoch(const QDateTime& time);
@@ -71,23 +71,23 @@ public:
     /// A cached token without expiry is read again once it is this old (seconds).
     static constexpr double maxAgeWithoutExpiry = 1800;
 
-    ClaudeCredentialStore(Keychain& keychain, const Clock& clock);
+    ClaudeCredentialStore(CredentialSource& source, const Clock& clock);
 
-    /// The token from the cache while valid, else read from the keychain (both paths per candidate item).
+    /// The token from the cache while valid, else read from the source (every read method per candidate item).
     /// Fails with `keychainApprovalNeeded` or the not-found RuraError; a failure leaves the cache alone.
     UsageResult<Credentials> loadCredentials(bool allowInteraction);
     /// Forgets the cached token.
     void invalidate();
 
 private:
-    UsageResult<ParsedCredentials> readFromKeychain(bool allowInteraction);
+    UsageResult<ParsedCredentials> readFromSource(bool allowInteraction);
     bool cacheValid(double now) const;
 
-    Keychain& m_keychain;
+    CredentialSource& m_source;
     const Clock& m_clock;
     std::mutex m_lock;
     std::optional<QString> m_cachedToken;
     std::optional<double> m_cachedExpiresAt;
     std::optional<double> m_cachedReadAt;
-    bool m_switchChecked = false;
+    bool m_promptSuppressionChecked = false;
 };

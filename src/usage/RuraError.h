@@ -9,7 +9,7 @@ struct RuraError
 
     QString localizedDescription() const { return message; }
 
-    /// No keychain item (credentials file) gave a token and none needed approval.
+    /// No credential item gave a token and none needed approval.
     static RuraError credentialsNotFound()
     {
         return {QStringLiteral("Claude Code 로그인 정보를 키체인에서 찾을 수 없어요. Claude Code에 로그인되어 있는지 "

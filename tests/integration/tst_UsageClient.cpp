@@ -1,5 +1,5 @@
 #include "FakeClock.h"
-#include "FakeKeychain.h"
+#include "FakeCredentialSource.h"
 #include "TestTimeouts.h"
 #include "UsageTestServer.h"
 #include "usage/ClaudeCredentialStore.h"
@@ -28,24 +28,24 @@ Answer answer(int status, QByteArray body = {}, QList<QPair<QString, QString>> h
     return a;
 }
 
-// One usage model over a fake keychain, a fake clock and the real client.
+// One usage model over a fake credential source, a fake clock and the real client.
 struct Fixture
 {
     explicit Fixture(UsageClientOptions options) : client(store, clock, std::move(options)), model(client, clock) {}
     void setToken(const QString& token, std::optional<double> expiresAtMs = std::nullopt)
     {
-        keychain.setApiAnswer(service, KeychainReadResult::found(credentialSecret(token, expiresAtMs)));
+        source.setSecret(service, credentialSecret(token, expiresAtMs));
     }
     /// Loads and waits until the fetch ends.
-    bool load(int timeoutMs = 10000)
+    bool load(int timeoutMs = testTimeout(10000))
     {
         model.load(false);
         return QTest::qWaitFor([&] { return !model.isFetching(); }, timeoutMs);
     }
 
     FakeClock clock;
-    FakeKeychain keychain;
-    ClaudeCredentialStore store{keychain, clock};
+    FakeCredentialSource source;
+    ClaudeCredentialStore store{source, clock};
     UsageClient client;
     UsageViewModel model;
 };
@@ -164,11 +164,11 @@ private Q_SLOTS:
 
         // Claude Code refreshed its login meanwhile; the cache still holds the old token.
         f.setToken(QStringLiteral("tok-new"));
-        f.keychain.clearRecords();
+        f.source.clearRecords();
         QVERIFY(m_server.enqueue(answer(401)));
         QVERIFY(m_server.enqueue(answer(200, R"({"five_hour":{"utilization":90}})")));
         QVERIFY(f.load());
-        QCOMPARE(f.keychain.reads().size(), 2); // one fresh read: the tool path, then the API path
+        QCOMPARE(f.source.reads().size(), 2); // one fresh read: the tool, then the direct read
         QStringList tokens;
         for (const QJsonObject& request : m_server.requests())
             tokens << bearer(request);
@@ -205,14 +205,21 @@ private Q_SLOTS:
         QVERIFY(f.load());
         QCOMPARE(f.model.failedReason(), UsageViewModel::Failure::tokenExpired);
         QCOMPARE(f.model.failedMessage(), UsageError::tokenExpired().localizedDescription());
-        QTest::qWait(50);
-        QCOMPARE(m_server.requests().size(), 0);
+        // A later load with a valid token is the first request the server sees.
+        f.setToken(QStringLiteral("tok-2"), double(f.clock.now().toMSecsSinceEpoch() + 3'600'000));
+        QVERIFY(m_server.enqueue(answer(200, twoWindows)));
+        QVERIFY(f.load());
+        QVERIFY(m_server.waitForRequests(1));
+        const auto requests = m_server.requests();
+        QCOMPARE(requests.size(), 1);
+        QCOMPARE(bearer(requests.first()), QStringLiteral("Bearer tok-2"));
     }
 
     void keychainApprovalIsReported()
     {
         Fixture f(trusted());
-        f.keychain.setApiAnswer(service, KeychainReadResult::needsApproval(-25308));
+        f.source.setAnswer(CredentialSource::ReadMethod::direct, service,
+                           CredentialRead::needsApproval(CredentialReadError::promptsOff));
         QSignalSpy approval(&f.model, &UsageViewModel::needsKeychainApprovalChanged);
         QVERIFY(f.load());
         QCOMPARE(f.model.failedReason(), UsageViewModel::Failure::keychainApproval);
@@ -278,11 +285,16 @@ private Q_SLOTS:
         QVERIFY(m_server.waitForRequests(1));
         QVERIFY(f.load());
         QCOMPARE(f.model.state(), UsageViewModel::LoadState::loaded);
-        // The older request's answer arrives later and changes nothing.
-        QSignalSpy changes(&f.model, &UsageViewModel::changed);
-        QTest::qWait(600);
-        QCOMPARE(changes.count(), 0);
-        QVERIFY(f.model.lastError().isNull());
+        // The older request's answer (a failure) would arrive before a later answer that the server holds
+        // back longer; until then, and after, it changes nothing.
+        QSignalSpy errors(&f.model, &UsageViewModel::lastErrorChanged);
+        Answer later = answer(200, R"({"five_hour":{"utilization":55}})");
+        later.delay = slow.delay + 0.1;
+        QVERIFY(m_server.enqueue(later));
+        QVERIFY(f.load());
+        QCOMPARE(m_server.requests().size(), 3);
+        QCOMPARE(errors.count(), 0);
+        QCOMPARE(f.model.buckets().first().utilization, 55.0);
     }
 
     void autoRefreshSwitch()

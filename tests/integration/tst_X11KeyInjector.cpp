@@ -1,7 +1,9 @@
 // The XTest injector against a real X server (a private Xvfb) and a Qt receiver window.
 
+#include "TestTimeouts.h"
 #include "X11Receiver.h"
 #include "XvfbServer.h"
+#include "platform/ModifierFlags.h"
 #include "platform/linux/X11KeyInjector.h"
 
 #include <QJsonArray>
@@ -20,7 +22,7 @@
 
 namespace {
 
-constexpr quint64 kShift = 0x20000, kControl = 0x40000, kOption = 0x80000, kCommand = 0x100000;
+using ModifierFlags::command, ModifierFlags::control, ModifierFlags::option, ModifierFlags::shift;
 
 // 1000 code points: Hangul syllables (more distinct ones than there are spare keycodes), ASCII with capitals
 // and doubled letters, and an emoji outside the Basic Multilingual Plane.
@@ -74,7 +76,7 @@ private:
     {
         return std::make_unique<X11KeyInjector>(m_xvfb.display().toLocal8Bit());
     }
-    static void waitIdle(KeyInjector& injector) { QTRY_VERIFY_WITH_TIMEOUT(!injector.isBusy(), 20000); }
+    static void waitIdle(KeyInjector& injector) { QTRY_VERIFY_WITH_TIMEOUT(!injector.isBusy(), testTimeout(20000)); }
     int keycodeOf(KeySym keysym) { return XKeysymToKeycode(m_display, keysym); }
     QStringList sparesStillBound()
     {
@@ -157,12 +159,12 @@ private Q_SLOTS:
         QTest::addColumn<quint64>("flags");
         QTest::addColumn<int>("keysym");
         QTest::addColumn<int>("modifiers");
-        QTest::newRow("shift+super+4") << quint16(21) << (kShift | kCommand) << int(XK_4)
+        QTest::newRow("shift+super+4") << quint16(21) << (shift | command) << int(XK_4)
                                        << int(Qt::ShiftModifier | Qt::MetaModifier);
         QTest::newRow("control+alt+return")
-            << quint16(36) << (kControl | kOption) << int(XK_Return) << int(Qt::ControlModifier | Qt::AltModifier);
+            << quint16(36) << (control | option) << int(XK_Return) << int(Qt::ControlModifier | Qt::AltModifier);
         QTest::newRow("caps lock bit is not a key")
-            << quint16(12) << (kControl | 0x10000ULL) << int(XK_q) << int(Qt::ControlModifier);
+            << quint16(12) << (control | 0x10000ULL) << int(XK_q) << int(Qt::ControlModifier);
         QTest::newRow("plain escape") << quint16(53) << quint64(0) << int(XK_Escape) << 0;
     }
     void shortcutArrivesWithItsModifiers()
@@ -177,7 +179,8 @@ private Q_SLOTS:
         injector->postKey(0, 0, true); // a plain "a" afterwards: the modifiers must be up again
         injector->postKey(0, 0, false);
         waitIdle(*injector);
-        const QJsonArray events = m_receiver.waitForText(1, 5000).value(QStringLiteral("events")).toArray();
+        const QJsonArray events =
+            m_receiver.waitForText(1, testTimeout(5000)).value(QStringLiteral("events")).toArray();
         QJsonObject mainPress, plainPress;
         for (const QJsonValue& value : events) {
             const QJsonObject event = value.toObject();
@@ -205,13 +208,13 @@ private Q_SLOTS:
         injector->postKey(36, 0, true);
         injector->postKey(36, 0, false);
         // A shortcut pressed during the text waits for the text and its Return.
-        injector->postKey(11, kShift, true);
-        injector->postKey(11, kShift, false);
+        injector->postKey(11, shift, true);
+        injector->postKey(11, shift, false);
         QVERIFY(injector->isBusy());
         waitIdle(*injector);
         QCOMPARE(idle.count(), 1);
 
-        const QJsonObject received = m_receiver.waitForText(text.size() + 1, 10000);
+        const QJsonObject received = m_receiver.waitForText(text.size() + 1, testTimeout(10000));
         QCOMPARE(received.value(QStringLiteral("text")).toString(), text + QStringLiteral("B"));
         const QJsonArray events = received.value(QStringLiteral("events")).toArray();
         QStringList presses;
@@ -238,7 +241,7 @@ private Q_SLOTS:
             for (const QString& chunk : chunks(text))
                 injector->postText(chunk);
         }
-        QCOMPARE(m_receiver.waitForText(text.size(), 5000).value(QStringLiteral("text")).toString(), text);
+        QCOMPARE(m_receiver.waitForText(text.size(), testTimeout(5000)).value(QStringLiteral("text")).toString(), text);
         QCOMPARE(sparesStillBound(), QStringList());
     }
 
@@ -278,7 +281,7 @@ private Q_SLOTS:
         QProcess layout;
         layout.start(setxkbmap, {QStringLiteral("-display"), m_xvfb.display(), QStringLiteral("-layout"),
                                  QStringLiteral("us,ru")});
-        QVERIFY(layout.waitForFinished(10000));
+        QVERIFY(layout.waitForFinished(testTimeout(10000)));
         QCOMPARE(layout.exitCode(), 0);
         XSync(m_display, False);
         const QStringList keymapBefore = keymapSnapshot();
@@ -289,7 +292,8 @@ private Q_SLOTS:
         for (const QString& chunk : chunks(text))
             injector->postText(chunk);
         waitIdle(*injector);
-        QCOMPARE(m_receiver.waitForText(text.size(), 10000).value(QStringLiteral("text")).toString(), text);
+        QCOMPARE(m_receiver.waitForText(text.size(), testTimeout(10000)).value(QStringLiteral("text")).toString(),
+                 text);
         QCOMPARE(keymapSnapshot(), keymapBefore);
     }
 };

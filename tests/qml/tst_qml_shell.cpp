@@ -5,8 +5,11 @@
 #include "screens/ShellModel.h"
 #include "screens/ShellQml.h"
 
+#include <QAccessible>
 #include <QQmlContext>
 #include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QtQuickTest>
 
@@ -46,6 +49,109 @@ private:
     QHash<qint64, qint64> m_map;
 };
 
+/// What assistive technology sees of an item: its QAccessibleInterface, the one the AT-SPI bridge serves, read
+/// and driven from QML.
+class AccessibilityProbe : public QObject
+{
+    Q_OBJECT
+
+public:
+    /// Tells every control that assistive technology is now listening, as the AT-SPI bridge does when a screen
+    /// reader starts after the window was built.
+    Q_INVOKABLE void activate() { QAccessible::setActive(true); }
+
+    /// Role (QAccessible::Role), name, description, states, action names, value numbers and child count;
+    /// an empty map when the item is not exposed.
+    Q_INVOKABLE QVariantMap describe(QQuickItem* item) const
+    {
+        return describe(QAccessible::queryAccessibleInterface(item));
+    }
+
+    /// The exposed children, each described.
+    Q_INVOKABLE QVariantList children(QQuickItem* item) const
+    {
+        QVariantList list;
+        if (QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(item)) {
+            for (int i = 0; i < iface->childCount(); ++i)
+                list.append(describe(iface->child(i)));
+        }
+        return list;
+    }
+
+    /// Every node of the window's accessible tree that belongs to `item` (the item or an item inside it),
+    /// described, in tree order: what a screen reader can reach there.
+    Q_INVOKABLE QVariantList exposedNodes(QQuickItem* item) const
+    {
+        QVariantList list;
+        if (item && item->window())
+            collect(QAccessible::queryAccessibleInterface(item->window()), item, list);
+        return list;
+    }
+
+    /// Runs the named action ("Press", "Toggle", "Increase", …); false when the item does not offer it.
+    Q_INVOKABLE bool doAction(QQuickItem* item, const QString& action) const
+    {
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(item);
+        QAccessibleActionInterface* actions = iface ? iface->actionInterface() : nullptr;
+        if (!actions || !actions->actionNames().contains(action))
+            return false;
+        actions->doAction(action);
+        return true;
+    }
+
+    /// Sets the value through the value interface, as a screen reader's "set value" does.
+    Q_INVOKABLE bool setValue(QQuickItem* item, double value) const
+    {
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(item);
+        QAccessibleValueInterface* values = iface ? iface->valueInterface() : nullptr;
+        if (!values)
+            return false;
+        values->setCurrentValue(value);
+        return true;
+    }
+
+private:
+    static void collect(QAccessibleInterface* iface, QQuickItem* under, QVariantList& list)
+    {
+        if (!iface)
+            return;
+        auto* item = qobject_cast<QQuickItem*>(iface->object());
+        if (item && (item == under || under->isAncestorOf(item))) {
+            QVariantMap node = describe(iface);
+            node.insert(QStringLiteral("item"), QVariant::fromValue(static_cast<QObject*>(item)));
+            list.append(node);
+        }
+        for (int i = 0; i < iface->childCount(); ++i)
+            collect(iface->child(i), under, list);
+    }
+
+    static QVariantMap describe(QAccessibleInterface* iface)
+    {
+        if (!iface || !iface->isValid())
+            return {};
+        const QAccessible::State state = iface->state();
+        QVariantMap map{
+            {QStringLiteral("role"), int(iface->role())},
+            {QStringLiteral("name"), iface->text(QAccessible::Name)},
+            {QStringLiteral("description"), iface->text(QAccessible::Description)},
+            {QStringLiteral("checkable"), bool(state.checkable)},
+            {QStringLiteral("checked"), bool(state.checked)},
+            {QStringLiteral("selectable"), bool(state.selectable)},
+            {QStringLiteral("selected"), bool(state.selected)},
+            {QStringLiteral("childCount"), iface->childCount()},
+            {QStringLiteral("actions"),
+             iface->actionInterface() ? iface->actionInterface()->actionNames() : QStringList()},
+        };
+        if (QAccessibleValueInterface* values = iface->valueInterface()) {
+            map.insert(QStringLiteral("value"), values->currentValue());
+            map.insert(QStringLiteral("minimum"), values->minimumValue());
+            map.insert(QStringLiteral("maximum"), values->maximumValue());
+            map.insert(QStringLiteral("step"), values->minimumStepSize());
+        }
+        return map;
+    }
+};
+
 class Setup : public QObject
 {
     Q_OBJECT
@@ -61,6 +167,7 @@ public Q_SLOTS:
         m_keys = std::make_unique<FakeKeySource>();
         ShellQml::prepare(*engine, {m_palette.get(), m_profile.get(), m_keys.get(), nullptr, m_shell.get()});
         engine->rootContext()->setContextProperty(QStringLiteral("keys"), m_keys.get());
+        engine->rootContext()->setContextProperty(QStringLiteral("a11y"), &m_a11y);
     }
 
 private:
@@ -71,6 +178,7 @@ private:
     std::unique_ptr<ProfileStore> m_profile;
     std::unique_ptr<ShellModel> m_shell;
     std::unique_ptr<FakeKeySource> m_keys;
+    AccessibilityProbe m_a11y;
 };
 
 QUICK_TEST_MAIN_WITH_SETUP(qml_shell, Setup)

@@ -1,4 +1,5 @@
 #include "bindings/KeyAction.h"
+#include "core/SymbolCatalog.h"
 #include "screens/AppTab.h"
 
 #include <QTest>
@@ -87,8 +88,9 @@ private Q_SLOTS:
                               "openClaudeConfigFolder"}));
     }
 
-    // Texts that are built (hosts) or adapted to Linux; the plain table texts are data, not logic.
-    void builtAndAdaptedTexts_data()
+    // Texts that are built (hosts) or adapted to Linux, and a few plain entries of each catalogue, exactly as
+    // the screens show them.
+    void catalogueTexts_data()
     {
         QTest::addColumn<QString>("actual");
         QTest::addColumn<QString>("expected");
@@ -107,25 +109,53 @@ private Q_SLOTS:
         QTest::newRow("displaySettings") << SystemAction(SystemAction::displaySettings).detail()
                                          << "시스템 설정의 디스플레이 화면 열기";
         QTest::newRow("lockScreen title") << SystemAction(SystemAction::lockScreen).title() << "화면 잠금";
+        const auto all = [](const auto& entry) {
+            return entry.title() + QLatin1Char('|') + entry.detail() + QLatin1Char('|') + entry.symbol();
+        };
+        QTest::newRow("usagePanel") << all(RuraAction(RuraAction::usagePanel))
+                                    << "클로드 한도 보기|사용량 패널 표시 — 한 번 더 누르면 닫힘|gauge.with.needle";
+        QTest::newRow("translateClipboard") << all(RuraAction(RuraAction::translateClipboard))
+                                            << "클립보드 번역|복사해 둔 내용을 한↔영 번역 요청|character.bubble";
+        QTest::newRow("openClaudeConfigFolder")
+            << all(RuraAction(RuraAction::openClaudeConfigFolder))
+            << "~/.claude 폴더 열기|Claude Code 설정 폴더를 Finder로 열기|gearshape.2";
+        QTest::newRow("focusOn") << all(SystemAction(SystemAction::focusOn))
+                                 << "방해금지 켜기|단축어 앱에 만든 ‘Rizovo 방해금지 켜기’ 실행|moon";
+        QTest::newRow("volumeDown") << all(SystemAction(SystemAction::volumeDown))
+                                    << "볼륨 내리기|볼륨을 한 칸 내려요|speaker.wave.1";
+        QTest::newRow("test tab") << AppTab(AppTab::test).title() + "|" + AppTab(AppTab::test).symbol()
+                                  << "적용 테스트|hand.tap";
         QTest::newRow("menuBar tab") << AppTab(AppTab::menuBar).title() + "|" + AppTab(AppTab::menuBar).symbol()
                                      << "메뉴 막대|menubar.rectangle";
     }
 
-    void builtAndAdaptedTexts()
+    void catalogueTexts()
     {
         QFETCH(QString, actual);
         QFETCH(QString, expected);
         QCOMPARE(actual, expected);
     }
 
-    void everyCaseHasCatalogueTexts()
+    // Within a catalogue no two entries look alike, every detail has its host filled in, and every symbol has
+    // an icon to draw.
+    void everyEntryIsDistinctAndDrawable()
     {
-        for (SystemAction a : SystemAction::allCases())
-            QVERIFY2(!a.title().isEmpty() && !a.detail().isEmpty() && !a.symbol().isEmpty(), qPrintable(a.rawValue()));
-        for (RuraAction a : RuraAction::allCases())
-            QVERIFY2(!a.title().isEmpty() && !a.detail().isEmpty() && !a.symbol().isEmpty(), qPrintable(a.rawValue()));
-        for (AppTab t : AppTab::allCases())
-            QVERIFY2(!t.title().isEmpty() && !t.symbol().isEmpty(), qPrintable(t.rawValue()));
+        const auto check = [](const auto& cases) {
+            QStringList titles, details;
+            for (const auto& entry : cases) {
+                titles << entry.title();
+                QVERIFY2(SymbolCatalog::find(entry.symbol()), qPrintable(entry.rawValue()));
+                if constexpr (requires { entry.detail(); }) {
+                    details << entry.detail();
+                    QVERIFY2(!entry.detail().contains(QLatin1Char('%')), qPrintable(entry.detail()));
+                }
+            }
+            QCOMPARE(QSet<QString>(titles.cbegin(), titles.cend()).size(), titles.size());
+            QCOMPARE(QSet<QString>(details.cbegin(), details.cend()).size(), details.size());
+        };
+        check(SystemAction::allCases());
+        check(RuraAction::allCases());
+        check(AppTab::allCases());
     }
 
     // Equality is by case and value: values of other cases never compare equal, even with the same text.

@@ -1,9 +1,9 @@
 #include "FakeBleCentral.h"
 #include "FakeClock.h"
+#include "FakeCredentialSource.h"
 #include "FakeDesktop.h"
 #include "FakeDisplayConfig.h"
 #include "FakeKeyInjector.h"
-#include "FakeKeychain.h"
 #include "FakeShortcutsTool.h"
 #include "FakeStatusBar.h"
 #include "FakeSystemControl.h"
@@ -45,7 +45,7 @@ struct FakePlatform
         platform.systemControl = std::unique_ptr<SystemControl>(system = new FakeSystemControl);
         platform.displayConfig = std::unique_ptr<DisplayConfig>(new FakeDisplayConfig);
         platform.shortcutsTool = std::unique_ptr<ShortcutsTool>(new FakeShortcutsTool);
-        platform.keychain = std::unique_ptr<Keychain>(keychain = new FakeKeychain);
+        platform.credentialSource = std::unique_ptr<CredentialSource>(credentials = new FakeCredentialSource);
     }
 
     Platform platform;
@@ -56,7 +56,7 @@ struct FakePlatform
     FakeKeyInjector* injector;
     FakeDesktop* desktop;
     FakeSystemControl* system;
-    FakeKeychain* keychain;
+    FakeCredentialSource* credentials;
 };
 
 std::unique_ptr<UserDefaults> registered(const TestSettings& settings)
@@ -97,7 +97,7 @@ private Q_SLOTS:
         QVERIFY(!model.menuBar()->hasStatusItem());
         QCOMPARE(model.usage()->state(), UsageViewModel::LoadState::idle);
         QVERIFY(!model.usage()->isAutoRefreshActive());
-        QCOMPARE(fakes.keychain->readCount(), 0);
+        QCOMPARE(fakes.credentials->readCount(), 0);
     }
 
     void keyPressesRunTheirBindingsThroughTheRouter()
@@ -152,7 +152,7 @@ private Q_SLOTS:
         QVERIFY(model.usage()->isAutoRefreshActive());
         QTRY_VERIFY_WITH_TIMEOUT(!model.usage()->isFetching(), testTimeout());
         QCOMPARE(model.usage()->state(), UsageViewModel::LoadState::failed);
-        QVERIFY(fakes.keychain->readCount() > 0);
+        QVERIFY(fakes.credentials->readCount() > 0);
         QTRY_VERIFY_WITH_TIMEOUT(fakes.statusBar->item()->toolTips.last().contains(model.usage()->failedMessage()),
                                  testTimeout());
 

@@ -380,15 +380,6 @@ private Q_SLOTS:
         QCOMPARE(idle.count(), 2);
     }
 
-    void runProcessReportsTheExitStatus()
-    {
-        QCOMPARE(DesktopActionRunner::runProcess(QStringLiteral("/bin/sh"),
-                                                 {QStringLiteral("-c"), QStringLiteral("exit 3")}),
-                 3);
-        QCOMPARE(DesktopActionRunner::runProcess(QStringLiteral("/bin/true"), {}), 0);
-        QCOMPARE(DesktopActionRunner::runProcess(QStringLiteral("/nonexistent/tool"), {}), -1);
-    }
-
     void deckActionsDoNothingYet()
     {
         Fixture f;

@@ -5,13 +5,13 @@
 #include "FakeKeyInjector.h"
 #include "FakeSystemControl.h"
 #include "TestSettings.h"
+#include "TestTimeouts.h"
 #include "bindings/DesktopActionRunner.h"
 #include "platform/linux/CommandSystemControl.h"
 #include "platform/linux/DesktopEntry.h"
 #include "platform/linux/ScriptsFolderShortcutsTool.h"
 #include "platform/linux/XdgDesktop.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -113,9 +113,9 @@ private Q_SLOTS:
         std::optional<int> volume;
         bool set = false;
         control.outputVolume([&](std::optional<int> v) { volume = v; });
-        QTRY_COMPARE(volume, std::optional<int>(97));
+        QTRY_COMPARE_WITH_TIMEOUT(volume, std::optional<int>(97), testTimeout());
         control.setOutputVolume(100, [&](bool ok) { set = ok; });
-        QTRY_VERIFY(set);
+        QTRY_VERIFY_WITH_TIMEOUT(set, testTimeout());
         QCOMPARE(readLog(log), (QStringList{"get-volume", "@DEFAULT_AUDIO_SINK@", "--", "set-volume",
                                             "@DEFAULT_AUDIO_SINK@", "1.00", "--"}));
     }
@@ -128,7 +128,7 @@ private Q_SLOTS:
         CommandSystemControl control({tools.path()});
         std::optional<bool> ok;
         control.toggleMute([&](bool result) { ok = result; });
-        QTRY_VERIFY(ok.has_value());
+        QTRY_VERIFY_WITH_TIMEOUT(ok.has_value(), testTimeout());
         QVERIFY(*ok);
         QCOMPARE(readLog(log), (QStringList{"set-sink-mute", "@DEFAULT_SINK@", "toggle", "--"}));
     }
@@ -145,7 +145,8 @@ private Q_SLOTS:
         control.lockScreen([&](bool ok) { locked = ok; });
         control.outputVolume([&](std::optional<int> v) { volume = v; });
         QVERIFY(!muted.has_value()); // never answered inside the call
-        QTRY_VERIFY(muted.has_value() && slept.has_value() && locked.has_value() && volume.has_value());
+        QTRY_VERIFY_WITH_TIMEOUT(muted.has_value() && slept.has_value() && locked.has_value() && volume.has_value(),
+                                 testTimeout());
         QVERIFY(!*muted);
         QVERIFY(!*slept);
         QVERIFY(!*locked);
@@ -164,7 +165,7 @@ private Q_SLOTS:
         QVERIFY(desktop.openUrl(QUrl(QStringLiteral("https://example.com/a b"))));
         QVERIFY(!desktop.openUrl(QUrl(QStringLiteral("claude://claude.ai/new"))));
         QVERIFY(desktop.openUrl(QUrl(QStringLiteral("known://x"))));
-        QTRY_COMPARE(readLog(log).size(), 4);
+        QTRY_COMPARE_WITH_TIMEOUT(readLog(log).size(), 4, testTimeout());
         QCOMPARE(readLog(log), (QStringList{"https://example.com/a%20b", "--", "known://x", "--"}));
     }
 
@@ -210,15 +211,19 @@ private Q_SLOTS:
         std::optional<int> status;
         tool.runShortcut(name, [&](int s) { status = s; });
         QVERIFY(!status.has_value());
-        QTRY_COMPARE(status, std::optional<int>(-1));
+        QTRY_COMPARE_WITH_TIMEOUT(status, std::optional<int>(-1), testTimeout());
     }
 
     void failingScriptBeepsOnceWithoutBlocking()
     {
         QTemporaryDir folder;
+        const QString go = folder.filePath(QStringLiteral("go"));
         const QString marker = folder.filePath(QStringLiteral("ran"));
+        // The script waits for the test's go-ahead (20 s at most), so a run that blocked its caller would come
+        // back only after the script had written its marker.
         writeScript(folder.filePath(QStringLiteral("slow failure")),
-                    "sleep 0.3\necho ran > '" + marker.toUtf8() + "'\nexit 4");
+                    "i=0\nwhile [ ! -e '" + go.toUtf8() + "' ] && [ $i -lt 400 ]; do sleep 0.05; i=$((i+1)); done\n" +
+                        "echo ran > '" + marker.toUtf8() + "'\nexit 4");
         writeScript(folder.filePath(QStringLiteral("fine")), "exit 0");
         ScriptsFolderShortcutsTool tool(folder.path());
         TestSettings settings;
@@ -230,14 +235,15 @@ private Q_SLOTS:
         DesktopActionRunner runner(keys, desktop, system, displays, tool, *defaults);
         QSignalSpy idle(&runner, &ActionRunner::idle);
 
-        QElapsedTimer clock;
-        clock.start();
         runner.runLink(LinkAction::runShortcut(QStringLiteral("slow failure")));
         runner.runLink(LinkAction::runShortcut(QStringLiteral("fine")));
-        QVERIFY(clock.elapsed() < 250); // returned before the script finished
         QVERIFY(runner.isBusy());
+        QVERIFY(!QFile::exists(marker));
         QCOMPARE(desktop.beeps(), 0);
-        QTRY_VERIFY_WITH_TIMEOUT(!runner.isBusy(), 10000);
+        QFile goAhead(go);
+        QVERIFY(goAhead.open(QIODevice::WriteOnly));
+        goAhead.close();
+        QTRY_VERIFY_WITH_TIMEOUT(!runner.isBusy(), testTimeout(10000));
         QVERIFY(QFile::exists(marker));
         QCOMPARE(desktop.beeps(), 1);
         QVERIFY(idle.count() >= 1);

@@ -120,20 +120,45 @@ private Q_SLOTS:
         QCOMPARE(s.showsUsage(), expected);
     }
 
-    void rawValuesAndTitles()
+    void titlesOfTheSettingsScreen()
     {
-        // Raw values are the case names and round-trip; titles are the settings screen's labels.
-        QCOMPARE(rawValue(MenuBarStyle::iconAndUsage), QStringLiteral("iconAndUsage"));
-        QCOMPARE(rawValue(MenuBarUsageBucket::sevenDay), QStringLiteral("sevenDay"));
+        QCOMPARE(title(MenuBarStyle::iconAndUsage), QStringLiteral("아이콘 + 한도"));
+        QCOMPARE(title(MenuBarIconKind::logo), QStringLiteral("Rizovo"));
         QCOMPARE(title(MenuBarCharacterTint::monochrome), QStringLiteral("자동(메뉴 막대 색)"));
         QCOMPARE(title(MenuBarUsageFormat::both), QStringLiteral("숫자 + 게이지"));
-        QCOMPARE(allCases<MenuBarGaugeShape>().size(), 6);
-        for (auto c : allCases<MenuBarGaugeShape>())
-            QCOMPARE(fromRawValue<MenuBarGaugeShape>(rawValue(c)), c);
-        for (auto c : allCases<MenuBarStyle>())
-            QCOMPARE(fromRawValue<MenuBarStyle>(rawValue(c)), c);
-        for (auto c : allCases<MenuBarCharacterTint>())
-            QCOMPARE(fromRawValue<MenuBarCharacterTint>(rawValue(c)), c);
+        QCOMPARE(title(MenuBarGaugeShape::battery), QStringLiteral("배터리"));
+        QCOMPARE(title(MenuBarGaugeTint::utilization), QStringLiteral("사용률 색"));
+        QCOMPARE(title(MenuBarUsageBucket::sevenDay), QStringLiteral("주간 · 전체"));
+    }
+
+    // The stored raw values are the case names in declaration order; each reads back as its case, anything else
+    // as the first case; no two cases share a title (the segmented rows would be ambiguous).
+    void everyEnumRoundTrips()
+    {
+        checkEnum<MenuBarStyle>({"iconOnly", "iconAndUsage", "usageOnly", "character"});
+        checkEnum<MenuBarIconKind>({"logo", "keyboard", "star", "moon"});
+        checkEnum<MenuBarUsageFormat>({"percent", "gauge", "both"});
+        checkEnum<MenuBarGaugeShape>({"capsule", "bar", "blocks", "steps", "ring", "battery"});
+        checkEnum<MenuBarGaugeTint>({"monochrome", "utilization"});
+        checkEnum<MenuBarCharacterTint>({"original", "white", "monochrome", "utilization"});
+        checkEnum<MenuBarUsageBucket>({"fiveHour", "sevenDay", "highest"});
+    }
+
+private:
+    template <typename E> static void checkEnum(const QStringList& rawNames)
+    {
+        const QList<E> cases = allCases<E>();
+        QStringList raws, titles;
+        for (E c : cases) {
+            raws << rawValue(c);
+            titles << title(c);
+            QCOMPARE(fromRawValue<E>(rawValue(c)), c);
+        }
+        QCOMPARE(raws, rawNames);
+        titles.removeDuplicates();
+        QCOMPARE(titles.size(), cases.size());
+        QCOMPARE(fromRawValue<E>(QString()), cases.first());
+        QCOMPARE(fromRawValue<E>(rawNames.last().toUpper()), cases.first());
     }
 };
 

@@ -1,5 +1,5 @@
 #include "FakeClock.h"
-#include "FakeKeychain.h"
+#include "FakeCredentialSource.h"
 #include "TestTimeouts.h"
 #include "menubar/UsageModelMenuBarUsage.h"
 #include "usage/ClaudeCredentialStore.h"
@@ -55,8 +55,8 @@ private Q_SLOTS:
     {
         // No login: every load fails at once without a request.
         FakeClock clock;
-        FakeKeychain keychain;
-        ClaudeCredentialStore credentials(keychain, clock);
+        FakeCredentialSource source;
+        ClaudeCredentialStore credentials(source, clock);
         UsageClient client(credentials, clock);
         UsageViewModel model(client, clock);
         UsageModelMenuBarUsage usage(model);

@@ -6,7 +6,6 @@
 #include <QDBusObjectPath>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTimer>
@@ -47,26 +46,14 @@ void CommandSystemControl::runFirst(const QList<Command>& commands, Finished fin
         const QString program = QStandardPaths::findExecutable(command.tool, m_searchPath);
         if (program.isEmpty())
             continue;
-        auto* process = new QProcess(this);
-        process->setStandardErrorFile(QProcess::nullDevice());
-        auto* timer = new QTimer(process);
-        timer->setSingleShot(true);
-        connect(timer, &QTimer::timeout, process, [process] { process->kill(); });
-        connect(process, &QProcess::finished, this, [process, finished](int exitCode, QProcess::ExitStatus status) {
-            const QByteArray output = process->readAllStandardOutput();
-            process->deleteLater();
-            if (finished)
-                finished(status == QProcess::NormalExit && exitCode == 0, output);
-        });
-        connect(process, &QProcess::errorOccurred, this, [process, finished](QProcess::ProcessError error) {
-            if (error != QProcess::FailedToStart)
-                return;
-            process->deleteLater();
-            if (finished)
-                finished(false, {});
-        });
-        timer->start(toolTimeoutMsecs);
-        process->start(program, command.arguments);
+        m_processes.run({.program = program,
+                         .arguments = command.arguments,
+                         .timeoutMsecs = toolTimeoutMsecs,
+                         .captureOutput = true},
+                        [finished](const ProcessResult& result) {
+                            if (finished)
+                                finished(result.succeeded(), result.output);
+                        });
         return;
     }
     QTimer::singleShot(0, this, [finished] {
@@ -81,12 +68,7 @@ void CommandSystemControl::startFirst(const QList<Command>& commands, Done done)
         const QString program = QStandardPaths::findExecutable(command.tool, m_searchPath);
         if (program.isEmpty())
             continue;
-        QProcess process;
-        process.setProgram(program);
-        process.setArguments(command.arguments);
-        process.setStandardOutputFile(QProcess::nullDevice());
-        process.setStandardErrorFile(QProcess::nullDevice());
-        sayLater(done, process.startDetached());
+        sayLater(done, ProcessRunner::startDetached(program, command.arguments));
         return;
     }
     sayLater(done, false);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/SystemControl.h"
+#include "platform/linux/ProcessRunner.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -50,4 +51,5 @@ private:
     bool sayLater(Done done, bool ok);
 
     QStringList m_searchPath;
+    ProcessRunner m_processes;
 };

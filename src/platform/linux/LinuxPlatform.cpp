@@ -2,11 +2,11 @@
 
 #include "core/Clock.h"
 #include "platform/BleCentral.h"
+#include "platform/CredentialSource.h"
 #include "platform/FiniteInput.h"
-#include "platform/Keychain.h"
 #include "platform/WakeMonitor.h"
 #include "platform/linux/BluezCentral.h"
-#include "platform/linux/ClaudeCredentialsFileKeychain.h"
+#include "platform/linux/ClaudeCredentialsFile.h"
 #include "platform/linux/CommandSystemControl.h"
 #include "platform/linux/LogindWakeMonitor.h"
 #include "platform/linux/PortalColorSchemeMonitor.h"
@@ -59,13 +59,13 @@ Platform makePlatform(const PlatformOptions& options)
     platform.systemControl = std::make_unique<CommandSystemControl>();
     platform.displayConfig = std::make_unique<XRandrDisplayConfig>();
     platform.shortcutsTool = std::make_unique<ScriptsFolderShortcutsTool>();
-    platform.keychain = makeKeychain();
+    platform.credentialSource = makeCredentialSource();
     return platform;
 }
 
-std::unique_ptr<Keychain> makeKeychain()
+std::unique_ptr<CredentialSource> makeCredentialSource()
 {
-    return std::make_unique<ClaudeCredentialsFileKeychain>(
-        ClaudeCredentialsFileKeychain::credentialsPath(QProcessEnvironment::systemEnvironment()),
-        ClaudeCredentialsFileKeychain::currentUserName());
+    return std::make_unique<ClaudeCredentialsFile>(
+        ClaudeCredentialsFile::credentialsPath(QProcessEnvironment::systemEnvironment()),
+        ClaudeCredentialsFile::currentUserName());
 }

@@ -2,7 +2,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QTimer>
 
@@ -25,16 +24,6 @@ bool isScript(const QFileInfo& info)
 ScriptsFolderShortcutsTool::ScriptsFolderShortcutsTool(QString folder, QObject* parent)
     : QObject(parent), m_folder(std::move(folder))
 {
-}
-
-ScriptsFolderShortcutsTool::~ScriptsFolderShortcutsTool()
-{
-    for (QProcess* process : findChildren<QProcess*>()) {
-        process->disconnect();
-        process->terminate();
-        if (!process->waitForFinished(500))
-            process->kill();
-    }
 }
 
 QString ScriptsFolderShortcutsTool::defaultFolder()
@@ -68,7 +57,7 @@ QString ScriptsFolderShortcutsTool::scriptPath(const QString& name) const
 void ScriptsFolderShortcutsTool::runShortcut(const QString& name, std::function<void(int status)> done)
 {
     const QString path = scriptPath(name);
-    const auto finish = [this, done](int status) {
+    const auto finish = [done](int status) {
         if (done)
             done(status);
     };
@@ -77,19 +66,6 @@ void ScriptsFolderShortcutsTool::runShortcut(const QString& name, std::function<
         QTimer::singleShot(0, this, [finish] { finish(-1); }); // answered later, like a real run
         return;
     }
-    auto* process = new QProcess(this);
-    process->setStandardOutputFile(QProcess::nullDevice());
-    process->setStandardErrorFile(QProcess::nullDevice());
-    process->setWorkingDirectory(QDir::homePath());
-    connect(process, &QProcess::finished, this, [process, finish](int exitCode, QProcess::ExitStatus status) {
-        process->deleteLater();
-        finish(status == QProcess::NormalExit ? exitCode : -1);
-    });
-    connect(process, &QProcess::errorOccurred, this, [process, finish](QProcess::ProcessError error) {
-        if (error != QProcess::FailedToStart)
-            return;
-        process->deleteLater();
-        finish(-1);
-    });
-    process->start(path, {});
+    m_runner.run({.program = path, .workingDirectory = QDir::homePath()},
+                 [finish](const ProcessResult& result) { finish(result.status()); });
 }

@@ -1,21 +1,21 @@
 #pragma once
 
 #include "platform/ShortcutsTool.h"
+#include "platform/linux/ProcessRunner.h"
 
 #include <QObject>
 
 /// The user's shortcuts are the executable regular files of a scripts folder
 /// (`$XDG_DATA_HOME/Rizovo/shortcuts/` by default), listed by name with hidden files skipped. A shortcut runs
-/// as its file, directly (no shell) and without arguments. A name with "/" or naming a hidden file is
-/// refused, so a name never reaches a path outside the folder.
+/// as its file, directly (no shell), without arguments and without a time limit: a script may take as long as
+/// it needs. A name with "/" or naming a hidden file is refused, so a name never reaches a path outside the
+/// folder.
 class ScriptsFolderShortcutsTool final : public QObject, public ShortcutsTool
 {
     Q_OBJECT
 
 public:
     explicit ScriptsFolderShortcutsTool(QString folder = defaultFolder(), QObject* parent = nullptr);
-    /// Scripts still running are asked to stop.
-    ~ScriptsFolderShortcutsTool() override;
 
     static QString defaultFolder();
 
@@ -28,4 +28,6 @@ public:
 
 private:
     QString m_folder;
+    /// Scripts still running when the tool goes are asked to stop.
+    ProcessRunner m_runner;
 };

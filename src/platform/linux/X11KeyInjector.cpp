@@ -1,5 +1,6 @@
 #include "platform/linux/X11KeyInjector.h"
 
+#include "platform/ModifierFlags.h"
 #include "platform/linux/X11ErrorTrap.h"
 #include "platform/linux/X11KeyTable.h"
 
@@ -16,10 +17,6 @@
 
 namespace {
 
-constexpr quint64 kShiftFlag = 0x20000;
-constexpr quint64 kControlFlag = 0x40000;
-constexpr quint64 kOptionFlag = 0x80000;
-constexpr quint64 kCommandFlag = 0x100000;
 constexpr int kKeyboardMaxAgeMsecs = 500;
 constexpr char kSparesProperty[] = "_RIZOVO_SPARE_KEYCODES";
 
@@ -309,8 +306,10 @@ X11KeyInjector::Step X11KeyInjector::runKey(const Job& job)
         held.keycode = plan.first().taps.first().keycode;
         spare = true;
     }
-    const std::pair<quint64, quint32> modifiers[] = {
-        {kShiftFlag, m_shiftKey}, {kControlFlag, m_controlKey}, {kOptionFlag, m_altKey}, {kCommandFlag, m_superKey}};
+    const std::pair<quint64, quint32> modifiers[] = {{ModifierFlags::shift, m_shiftKey},
+                                                     {ModifierFlags::control, m_controlKey},
+                                                     {ModifierFlags::option, m_altKey},
+                                                     {ModifierFlags::command, m_superKey}};
     for (const auto& [flag, keycode] : modifiers) {
         if ((job.flags & flag) && keycode) {
             XTestFakeKeyEvent(m_display, keycode, True, 0);

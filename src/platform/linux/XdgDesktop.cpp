@@ -1,13 +1,13 @@
 #include "platform/linux/XdgDesktop.h"
 
 #include "platform/linux/DesktopEntry.h"
+#include "platform/linux/ProcessRunner.h"
 #include "platform/linux/X11ErrorTrap.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QMimeDatabase>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
 
@@ -29,35 +29,21 @@ QString XdgDesktop::tool(const QString& name) const
     return QStandardPaths::findExecutable(name, m_searchPath);
 }
 
-bool XdgDesktop::startDetached(const QString& program, const QStringList& arguments) const
-{
-    if (program.isEmpty())
-        return false;
-    QProcess process;
-    process.setProgram(program);
-    process.setArguments(arguments);
-    process.setStandardOutputFile(QProcess::nullDevice());
-    process.setStandardErrorFile(QProcess::nullDevice());
-    return process.startDetached();
-}
-
 bool XdgDesktop::hasSchemeHandler(const QString& scheme) const
 {
     static const QRegularExpression valid(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*$"));
     const QString xdgMime = tool(QStringLiteral("xdg-mime"));
     if (xdgMime.isEmpty() || !valid.match(scheme).hasMatch())
         return false;
-    QProcess process;
-    process.setStandardErrorFile(QProcess::nullDevice());
-    process.start(xdgMime, {QStringLiteral("query"), QStringLiteral("default"),
-                            QStringLiteral("x-scheme-handler/") + scheme.toLower()});
-    if (!process.waitForFinished(kToolTimeoutMsecs)) {
-        process.kill();
-        process.waitForFinished(kToolTimeoutMsecs);
-        return false;
-    }
-    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0 &&
-           !process.readAllStandardOutput().trimmed().isEmpty();
+    // The caller needs the answer now to choose between the handler and the web, so this one waits; the
+    // query only reads the desktop's configuration and is bounded by the time limit.
+    const ProcessResult result =
+        ProcessRunner::runAndWait({.program = xdgMime,
+                                   .arguments = {QStringLiteral("query"), QStringLiteral("default"),
+                                                 QStringLiteral("x-scheme-handler/") + scheme.toLower()},
+                                   .timeoutMsecs = kToolTimeoutMsecs,
+                                   .captureOutput = true});
+    return result.succeeded() && !result.output.trimmed().isEmpty();
 }
 
 bool XdgDesktop::openUrl(const QUrl& url)
@@ -70,7 +56,7 @@ bool XdgDesktop::openUrl(const QUrl& url)
     // xdg-open would accept any URL and fail later; the caller needs to know now to fall back to the web.
     if (!common && !hasSchemeHandler(scheme))
         return false;
-    return startDetached(tool(QStringLiteral("xdg-open")), {url.toString(QUrl::FullyEncoded)});
+    return ProcessRunner::startDetached(tool(QStringLiteral("xdg-open")), {url.toString(QUrl::FullyEncoded)});
 }
 
 bool XdgDesktop::openFile(const QString& path)
@@ -78,8 +64,8 @@ bool XdgDesktop::openFile(const QString& path)
     if (path.isEmpty())
         return false;
     const QString absolute = QFileInfo(path).absoluteFilePath();
-    return startDetached(tool(QStringLiteral("xdg-open")),
-                         {QUrl::fromLocalFile(absolute).toString(QUrl::FullyEncoded)});
+    return ProcessRunner::startDetached(tool(QStringLiteral("xdg-open")),
+                                        {QUrl::fromLocalFile(absolute).toString(QUrl::FullyEncoded)});
 }
 
 bool XdgDesktop::openApplication(const QString& path)
@@ -89,10 +75,10 @@ bool XdgDesktop::openApplication(const QString& path)
         const QStringList command = DesktopEntry::read(path).commandLine();
         if (command.isEmpty())
             return false;
-        return startDetached(command.first(), command.mid(1));
+        return ProcessRunner::startDetached(command.first(), command.mid(1));
     }
     if (info.isFile() && info.isExecutable())
-        return startDetached(info.absoluteFilePath(), {});
+        return ProcessRunner::startDetached(info.absoluteFilePath(), {});
     return openFile(path);
 }
 

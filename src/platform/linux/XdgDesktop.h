@@ -29,7 +29,6 @@ public:
 
 private:
     QString tool(const QString& name) const;
-    bool startDetached(const QString& program, const QStringList& arguments) const;
 
     QStringList m_searchPath;
 };

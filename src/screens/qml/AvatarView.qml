@@ -2,8 +2,10 @@ import Rizovo
 import QtQuick
 
 // The profile picture clipped to a circle, or a grey disc with a person when there is none.
+// Decorative: the button around it is named by the display name.
 Item {
     id: root
+    Accessible.ignored: true
     property url source
     property real size: 28
     readonly property bool hasImage: source.toString().length > 0

@@ -3,9 +3,11 @@ import QtQuick
 import QtQuick.Layouts
 
 // The card container: padding, a rounded surface with a faint outline and a faint shadow. Children are laid
-// out in a column.
+// out in a column. Assistive technology sees a group; a screen names it with `Accessible.name` where the card
+// has a heading of its own.
 Item {
     id: root
+    Accessible.role: Accessible.Grouping
     property real padding: 16
     property real cornerRadius: 20
     default property alias content: column.data
@@ -15,6 +17,7 @@ Item {
     implicitHeight: column.implicitHeight + 2 * padding
 
     Rectangle {
+        Accessible.ignored: true
         anchors.fill: parent
         anchors.topMargin: 1
         anchors.bottomMargin: -1
@@ -23,6 +26,7 @@ Item {
     }
 
     Rectangle {
+        Accessible.ignored: true
         anchors.fill: parent
         radius: root.cornerRadius
         color: Palette.surface

@@ -21,6 +21,8 @@ Item {
         contentHeight: page.scrolls ? column.implicitHeight + 38 + 30 : height
         boundsBehavior: Flickable.StopAtBounds
         ScrollBar.vertical: ScrollBar {
+            // A page that does not scroll has no scroll bar to offer.
+            Accessible.ignored: !page.scrolls
             policy: page.scrolls ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
         }
 
@@ -43,6 +45,8 @@ Item {
                     Layout.alignment: Qt.AlignTop
                     Text {
                         objectName: "pageTitle"
+                        Accessible.role: Accessible.Heading
+                        Accessible.name: text
                         text: page.title
                         font.family: Palette.roundedFontFamily
                         font.pixelSize: 28
@@ -50,6 +54,10 @@ Item {
                         color: Palette.primary
                     }
                     Text {
+                        objectName: "pageSubtitle"
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
+                        Accessible.ignored: text.length === 0
                         text: page.subtitle
                         visible: text.length > 0
                         font.pixelSize: 13

@@ -21,6 +21,11 @@ T.Button {
     implicitHeight: implicitContentHeight + topPadding + bottomPadding
     opacity: down ? 0.7 : (enabled ? 1 : 0.45)
     hoverEnabled: true
+    // Named by its label; a button without one (an icon) is named by its tool tip, the help text a sighted user
+    // gets on hovering.
+    Accessible.role: Accessible.Button
+    Accessible.name: text.length > 0 ? text : T.ToolTip.text
+    Accessible.onPressAction: if (enabled) clicked()
 
     contentItem: Text {
         text: control.text
@@ -33,6 +38,7 @@ T.Button {
     }
 
     background: Rectangle {
+        Accessible.ignored: true
         radius: height / 2
         color: control.fillColor
         antialiasing: true

@@ -3,6 +3,7 @@ import QtQuick
 // A light tile with a miniature keypad: two rows of three keys and a space bar. Lengths are fractions of `size`.
 Item {
     id: root
+    Accessible.ignored: true
     property real size: 34
     readonly property real gap: 0.036 * size
     readonly property real key: (0.68 * size - 2 * gap) / 3

@@ -25,7 +25,11 @@ RowLayout {
 
     Item { Layout.fillWidth: true }
 
+    // A group named by the title, of one radio button per option.
     Rectangle {
+        objectName: "segments"
+        Accessible.role: Accessible.Grouping
+        Accessible.name: root.title
         implicitWidth: segments.implicitWidth + 4
         implicitHeight: segments.implicitHeight + 4
         radius: 7
@@ -38,14 +42,27 @@ RowLayout {
 
             Repeater {
                 model: root.options
-                T.AbstractButton {
+                // A radio button because Qt Quick's controls report their own role, whatever `Accessible.role`
+                // says.
+                T.RadioButton {
                     id: segment
                     readonly property bool selected: modelData.value === root.selection
                     implicitWidth: label.implicitWidth + 20
                     implicitHeight: label.implicitHeight + 8
                     onClicked: root.activated(modelData.value)
 
+                    // The selection is the owner's to change: a click never flips `checked` by itself, it
+                    // only mirrors the selection (which the button reports to assistive technology).
+                    checkable: false
+                    checked: selected
+                    Accessible.role: Accessible.RadioButton
+                    Accessible.name: modelData.title
+                    Accessible.checked: selected
+                    Accessible.onPressAction: if (enabled) clicked()
+                    Accessible.onToggleAction: if (enabled) clicked()
+
                     background: Rectangle {
+                        Accessible.ignored: true
                         radius: 5
                         color: segment.selected ? Palette.surface : "transparent"
                         border.width: segment.selected ? 0.5 : 0

@@ -33,6 +33,9 @@ Rectangle {
         }
 
         ColumnLayout {
+            objectName: "tabList"
+            // The rows form one page tab list, so the tabs are announced as "n of 8".
+            Accessible.role: Accessible.PageTabList
             spacing: 3
             Layout.leftMargin: 10
             Layout.rightMargin: 10

@@ -30,6 +30,7 @@ RowLayout {
 
     T.Slider {
         id: slider
+        objectName: "slider"
         from: root.from
         to: root.to
         stepSize: root.step
@@ -37,9 +38,24 @@ RowLayout {
         value: root.value
         implicitWidth: 200
         implicitHeight: 20
-        onMoved: root.moved(value)
+        // A drag or key emits `moved`; assistive technology sets `value` (or steps it) without one. Either way
+        // the owner hears of a value that differs from the one it bound.
+        onMoved: report()
+        onValueChanged: report()
+
+        function report() {
+            if (value !== root.value)
+                root.moved(value)
+        }
+
+        // The accessible value interface reads its bounds from these two names.
+        readonly property real minimumValue: from
+        readonly property real maximumValue: to
+        Accessible.role: Accessible.Slider
+        Accessible.name: root.title
 
         background: Rectangle {
+            Accessible.ignored: true
             x: slider.leftPadding
             y: slider.topPadding + slider.availableHeight / 2 - height / 2
             width: slider.availableWidth
@@ -54,6 +70,7 @@ RowLayout {
             }
         }
         handle: Rectangle {
+            Accessible.ignored: true
             x: slider.leftPadding + slider.visualPosition * (slider.availableWidth - width)
             y: slider.topPadding + slider.availableHeight / 2 - height / 2
             width: 18
@@ -66,6 +83,9 @@ RowLayout {
     }
 
     Text {
+        objectName: "sliderValue"
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
         text: shell.formatNumber(root.value, root.unit)
         font.pixelSize: 12
         font.weight: Font.Medium

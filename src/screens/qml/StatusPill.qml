@@ -17,7 +17,9 @@ Rectangle {
         anchors.centerIn: parent
         spacing: 7
 
+        // The label carries the state; the dot only repeats it in colour.
         Rectangle {
+            Accessible.ignored: true
             width: 7
             height: 7
             radius: 3.5
@@ -26,6 +28,9 @@ Rectangle {
         }
 
         Text {
+            objectName: "statusText"
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             text: ble ? ble.connectionStateLabel : ""
             font.pointSize: 12.5 * 0.75 // 12.5 px at 96 dpi
             font.weight: Font.Medium

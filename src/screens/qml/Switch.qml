@@ -2,7 +2,8 @@ import Rizovo
 import QtQuick
 import QtQuick.Templates as T
 
-// A switch in the window's look: a capsule track filled with the signal green when on.
+// A switch in the window's look: a capsule track filled with the signal green when on. Give it a name
+// (`Accessible.name`): it shows no text of its own.
 T.Switch {
     id: control
     implicitWidth: 38
@@ -10,7 +11,23 @@ T.Switch {
     padding: 0
     hoverEnabled: true
 
+    // A check box to assistive technology. Its press and toggle actions flip it the way a click does and emit
+    // `toggled`, which is what owners listen to (the default action would only set `checked`).
+    Accessible.role: Accessible.CheckBox
+    Accessible.checkable: true
+    Accessible.checked: checked
+    Accessible.onPressAction: toggleAsUser()
+    Accessible.onToggleAction: toggleAsUser()
+
+    function toggleAsUser() {
+        if (!enabled)
+            return
+        toggle()
+        toggled()
+    }
+
     indicator: Rectangle {
+        Accessible.ignored: true
         width: control.width
         height: control.height
         radius: height / 2

@@ -1,9 +1,11 @@
 import Rizovo
 import QtQuick
 
-// A symbol drawn at 80 % of `size`, centred in a size × size frame, tinted by the image provider.
+// A symbol drawn at 80 % of `size`, centred in a size × size frame, tinted by the image provider. Decorative:
+// hidden from assistive technology (the control it sits in carries the name).
 Item {
     id: root
+    Accessible.ignored: true
     property string name
     property real size: 22
     property color color: Palette.primary

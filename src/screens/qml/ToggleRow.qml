@@ -42,8 +42,11 @@ RowLayout {
         }
     }
 
+    // The title and detail are shown as the switch's name and description rather than as texts of their own.
     Switch {
         objectName: "toggleSwitch"
+        Accessible.name: root.title
+        Accessible.description: root.detail
         checked: root.isOn
         onToggled: root.toggled(checked)
     }

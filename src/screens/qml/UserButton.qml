@@ -12,10 +12,17 @@ T.AbstractButton {
     readonly property bool isHovering: hovered
 
     hoverEnabled: true
+    // A button named by the display name, drawn (and reported) selected while the settings screen is in front.
+    Accessible.role: Accessible.Button
+    Accessible.name: name
+    Accessible.selectable: true
+    Accessible.selected: isSelected
+    Accessible.onPressAction: if (enabled) clicked()
     implicitWidth: row.implicitWidth + 20
     implicitHeight: row.implicitHeight + 16
 
     background: Rectangle {
+        Accessible.ignored: true
         radius: 12
         color: control.isSelected ? Palette.fade(Palette.grey, 0.28)
              : control.isHovering ? Palette.fade(Palette.grey, 0.14) : "transparent"

@@ -1,17 +1,20 @@
 #include "UsageTestServer.h"
 
+#include "TestTimeouts.h"
+
 #include <QDeadlineTimer>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTcpServer>
-#include <QTest>
+#include <QTimer>
 
 UsageTestServer::~UsageTestServer()
 {
     if (m_process.state() != QProcess::NotRunning) {
         m_process.closeWriteChannel(); // the server stops when its input closes
-        if (!m_process.waitForFinished(3000)) {
+        if (!m_process.waitForFinished(testTimeout(3000))) {
             m_process.kill();
             m_process.waitForFinished(3000);
         }
@@ -27,7 +30,8 @@ bool UsageTestServer::makeCertificate(const QString& certFile, const QString& ke
                    QStringLiteral("-keyout"), keyFile, QStringLiteral("-out"), certFile, QStringLiteral("-days"),
                    QStringLiteral("2"), QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1"),
                    QStringLiteral("-addext"), QStringLiteral("subjectAltName=IP:127.0.0.1,DNS:localhost")});
-    if (!openssl.waitForFinished(30000) || openssl.exitStatus() != QProcess::NormalExit || openssl.exitCode() != 0) {
+    if (!openssl.waitForFinished(testTimeout(30000)) || openssl.exitStatus() != QProcess::NormalExit ||
+        openssl.exitCode() != 0) {
         if (error)
             *error = QStringLiteral("openssl failed: ") + QString::fromLocal8Bit(openssl.readAllStandardError());
         return false;
@@ -61,7 +65,7 @@ bool UsageTestServer::start()
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_process.start(QStringLiteral("/usr/bin/python3"),
                     {script, QStringLiteral("--cert"), cert, QStringLiteral("--key"), key});
-    const QDeadlineTimer deadline(15000);
+    const QDeadlineTimer deadline(testTimeout(15000));
     while (m_port == 0 && !deadline.hasExpired() && m_process.state() != QProcess::NotRunning) {
         m_process.waitForReadyRead(100);
         readOutput();
@@ -101,7 +105,7 @@ bool UsageTestServer::command(const QJsonObject& object)
 {
     const int expected = m_acks + 1;
     m_process.write(QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n');
-    const QDeadlineTimer deadline(5000);
+    const QDeadlineTimer deadline(testTimeout());
     while (m_acks < expected && !deadline.hasExpired()) {
         m_process.waitForReadyRead(50);
         readOutput();
@@ -141,8 +145,19 @@ QList<QJsonObject> UsageTestServer::requests()
 
 bool UsageTestServer::waitForRequests(int count, int timeoutMs)
 {
-    const QDeadlineTimer deadline(timeoutMs);
-    while (requests().size() < count && !deadline.hasExpired())
-        QTest::qWait(10);
+    if (requests().size() >= count)
+        return true;
+    // The client under test runs on this thread: wait in an event loop, woken by each line of the server.
+    QEventLoop loop;
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
+    QObject::connect(&m_process, &QProcess::readyReadStandardOutput, &loop, [&] {
+        if (requests().size() >= count)
+            loop.quit();
+    });
+    QObject::connect(&m_process, &QProcess::finished, &loop, &QEventLoop::quit);
+    deadline.start(timeoutMs < 0 ? testTimeout() : timeoutMs);
+    loop.exec();
     return requests().size() >= count;
 }

@@ -43,8 +43,9 @@ public:
     bool reset();
     /// The requests seen so far: {"method", "path", "headers": {lower-case name: value}}.
     QList<QJsonObject> requests();
-    /// Waits (running the event loop) until at least `count` requests were seen.
-    bool waitForRequests(int count, int timeoutMs = 5000);
+    /// Waits (running the event loop) until at least `count` requests were seen; a negative `timeoutMs` is
+    /// the scaled default test timeout.
+    bool waitForRequests(int count, int timeoutMs = -1);
 
     /// Makes a self-signed certificate for 127.0.0.1 with openssl; false when it cannot.
     static bool makeCertificate(const QString& certFile, const QString& keyFile, QString* error = nullptr);

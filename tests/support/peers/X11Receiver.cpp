@@ -1,5 +1,7 @@
 #include "X11Receiver.h"
 
+#include "TestTimeouts.h"
+
 #include <QDeadlineTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -9,9 +11,9 @@ X11Receiver::~X11Receiver()
 {
     if (m_process.state() != QProcess::NotRunning) {
         m_process.closeWriteChannel();
-        if (!m_process.waitForFinished(3000)) {
+        if (!m_process.waitForFinished(testTimeout(3000))) {
             m_process.kill();
-            m_process.waitForFinished(3000);
+            m_process.waitForFinished(testTimeout(3000));
         }
     }
 }
@@ -31,11 +33,11 @@ bool X11Receiver::start(const QString& display)
     m_process.setProcessEnvironment(environment);
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_process.start(program, {});
-    if (!m_process.waitForStarted(5000)) {
+    if (!m_process.waitForStarted(testTimeout(5000))) {
         m_error = QStringLiteral("receiver did not start: ") + m_process.errorString();
         return false;
     }
-    QDeadlineTimer deadline(20000);
+    QDeadlineTimer deadline(testTimeout(20000));
     QByteArray output;
     while (!output.contains("ready\n") && !deadline.hasExpired()) {
         if (!m_process.waitForReadyRead(int(deadline.remainingTime())))
@@ -54,7 +56,7 @@ QJsonObject X11Receiver::dump()
     m_process.readAllStandardOutput();
     m_process.write("dump\n");
     QByteArray line;
-    QDeadlineTimer deadline(10000);
+    QDeadlineTimer deadline(testTimeout(10000));
     while (!line.endsWith('\n') && !deadline.hasExpired()) {
         if (!m_process.waitForReadyRead(int(deadline.remainingTime())))
             break;
@@ -68,6 +70,7 @@ QJsonObject X11Receiver::waitForText(qsizetype length, int msecs)
     QDeadlineTimer deadline(msecs);
     QJsonObject last = dump();
     while (last.value(QStringLiteral("text")).toString().size() < length && !deadline.hasExpired()) {
+        // The receiver only reports when asked: ask again shortly until the condition holds or time is up.
         QThread::msleep(20);
         last = dump();
     }

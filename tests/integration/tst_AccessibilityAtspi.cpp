@@ -1,0 +1,193 @@
+#include "TestTimeouts.h"
+#include "XvfbServer.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+// The real rizovo under a private Xvfb, a private session bus and the AT-SPI accessibility bus, checked by a
+// script in tests/harness that drives it through AT-SPI as a screen reader does (atspi_driver.py).
+
+namespace {
+const char kBusLauncher[] = "/usr/libexec/at-spi-bus-launcher";
+const char kPython[] = "/usr/bin/python3";
+
+QString harnessFile(const QString& name)
+{
+    return QDir(qEnvironmentVariable("RIZOVO_HARNESS_DIR")).filePath(name);
+}
+
+void stop(QProcess& process)
+{
+    if (process.state() == QProcess::NotRunning)
+        return;
+    process.terminate();
+    if (!process.waitForFinished(testTimeout(5000))) {
+        process.kill();
+        process.waitForFinished(testTimeout(5000));
+    }
+}
+
+QString readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+} // namespace
+
+class TestAccessibilityAtspi : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY2(QFile::exists(qEnvironmentVariable("RIZOVO_BINARY")), "RIZOVO_BINARY not set");
+        if (QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")).isEmpty())
+            QSKIP("dbus-daemon is not installed");
+        if (!QFile::exists(QString::fromLatin1(kBusLauncher)))
+            QSKIP("at-spi2-core (at-spi-bus-launcher) is not installed");
+        if (QProcess::execute(QString::fromLatin1(kPython), {QStringLiteral("-c"), QStringLiteral("import pyatspi")}) !=
+            0)
+            QSKIP("python3-pyatspi is not installed");
+        if (!m_xvfb.start())
+            QSKIP(qPrintable(m_xvfb.error()));
+        QVERIFY(m_home.isValid());
+        QVERIFY(QDir(m_home.path()).mkpath(QStringLiteral("runtime")));
+        QFile::setPermissions(runtimeDir(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+        startSessionBus();
+        QVERIFY2(!m_sessionAddress.isEmpty(), "the private session bus did not start");
+
+        // The launcher owns org.a11y.Bus on the session bus and starts the accessibility bus, whose socket
+        // goes under XDG_RUNTIME_DIR: a private one, so parallel runs never share it.
+        m_launcher.setProcessEnvironment(environment());
+        m_launcher.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_launcher.setStandardOutputFile(QProcess::nullDevice());
+        m_launcher.start(QString::fromLatin1(kBusLauncher), {QStringLiteral("--launch-immediately")});
+        QVERIFY2(m_launcher.waitForStarted(testTimeout(5000)), qPrintable(m_launcher.errorString()));
+        QDBusConnection bus = QDBusConnection::connectToBus(m_sessionAddress, QStringLiteral("atspi-test"));
+        QVERIFY2(bus.isConnected(), qPrintable(bus.lastError().message()));
+        QTRY_VERIFY_WITH_TIMEOUT(bus.interface()->isServiceRegistered(QStringLiteral("org.a11y.Bus")).value(),
+                                 testTimeout(15000));
+    }
+
+    void cleanupTestCase()
+    {
+        QDBusConnection::disconnectFromBus(QStringLiteral("atspi-test"));
+        stop(m_launcher); // it ends the accessibility bus it started
+        stop(m_sessionBus);
+    }
+
+    // One row per driver script; each gets a fresh rizovo with throw-away settings.
+    void screenReaderScenario_data()
+    {
+        QTest::addColumn<QString>("script");
+        QTest::newRow("sidebar tabs and pressing 설정") << QStringLiteral("atspi_sidebar.py");
+    }
+
+    void screenReaderScenario()
+    {
+        QFETCH(QString, script);
+        QTemporaryDir appHome;
+        QVERIFY(appHome.isValid());
+        QDir(appHome.path()).mkpath(QStringLiteral("config"));
+        QDir(appHome.path()).mkpath(QStringLiteral("data"));
+        QDir(appHome.path()).mkpath(QStringLiteral("runtime"));
+        QFile::setPermissions(appHome.filePath(QStringLiteral("runtime")),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+        QProcessEnvironment appEnv = environment();
+        appEnv.insert(QStringLiteral("XDG_CONFIG_HOME"), appHome.filePath(QStringLiteral("config")));
+        appEnv.insert(QStringLiteral("XDG_DATA_HOME"), appHome.filePath(QStringLiteral("data")));
+        appEnv.insert(QStringLiteral("XDG_RUNTIME_DIR"), appHome.filePath(QStringLiteral("runtime")));
+        appEnv.insert(QStringLiteral("DISPLAY"), m_xvfb.display());
+        appEnv.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        // Qt's AT-SPI bridge otherwise waits for the desktop to say a screen reader is on.
+        appEnv.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
+
+        // Output goes to files: a pipe nobody reads could fill up and stall the app.
+        const QString appLog = appHome.filePath(QStringLiteral("rizovo.log"));
+        QProcess app;
+        app.setProcessEnvironment(appEnv);
+        app.setProcessChannelMode(QProcess::MergedChannels);
+        app.setStandardOutputFile(appLog);
+        app.start(qEnvironmentVariable("RIZOVO_BINARY"), {});
+        QVERIFY2(app.waitForStarted(testTimeout(5000)), qPrintable(app.errorString()));
+
+        QProcess driver;
+        driver.setProcessEnvironment(environment());
+        driver.setProcessChannelMode(QProcess::MergedChannels);
+        driver.start(QString::fromLatin1(kPython), {harnessFile(script)});
+        QVERIFY2(driver.waitForStarted(testTimeout(5000)), qPrintable(driver.errorString()));
+        // The driver waits for the app itself; this side only stops it early when the app is gone.
+        QDeadlineTimer deadline(testTimeout(180000));
+        bool appRan = true;
+        while (!driver.waitForFinished(100) && !deadline.hasExpired()) {
+            if (app.state() != QProcess::Running) {
+                appRan = false;
+                break;
+            }
+        }
+        const bool finished = driver.state() == QProcess::NotRunning;
+        if (!finished)
+            stop(driver);
+        const QString output = QString::fromUtf8(driver.readAll());
+        appRan = appRan && app.state() == QProcess::Running;
+        stop(app);
+
+        qInfo().noquote() << output.trimmed();
+        const QString failure = output + QStringLiteral("\n--- rizovo's output ---\n") + readFile(appLog);
+        QVERIFY2(appRan, qPrintable(QStringLiteral("rizovo ended during the run:\n") + failure));
+        QVERIFY2(finished, qPrintable(QStringLiteral("the driver did not finish:\n") + failure));
+        QVERIFY2(driver.exitStatus() == QProcess::NormalExit && driver.exitCode() == 0, qPrintable(failure));
+    }
+
+private:
+    QString runtimeDir() const { return QDir(m_home.path()).filePath(QStringLiteral("runtime")); }
+
+    /// What the bus launcher and the driver see: the private session bus, a private runtime folder, and no
+    /// accessibility bus of the machine's own. No display either: they find the accessibility bus through the
+    /// session bus, and an X client that comes and goes would make Xvfb reset (it does so whenever its last
+    /// client leaves) just as the app connects.
+    QProcessEnvironment environment() const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("DISPLAY"));
+        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        env.remove(QStringLiteral("AT_SPI_BUS_ADDRESS"));
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_sessionAddress);
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDir());
+        return env;
+    }
+
+    void startSessionBus()
+    {
+        m_sessionBus.setStandardErrorFile(QProcess::nullDevice());
+        m_sessionBus.start(QStringLiteral("dbus-daemon"),
+                           {QStringLiteral("--config-file=") + harnessFile(QStringLiteral("private-session-bus.conf")),
+                            QStringLiteral("--nofork"), QStringLiteral("--nopidfile"), QStringLiteral("--nosyslog"),
+                            QStringLiteral("--print-address")});
+        if (!m_sessionBus.waitForStarted(testTimeout(5000)))
+            return;
+        QByteArray line;
+        while (!line.contains('\n') && m_sessionBus.waitForReadyRead(testTimeout(5000)))
+            line += m_sessionBus.readAllStandardOutput();
+        m_sessionAddress = QString::fromUtf8(line.trimmed());
+    }
+
+    XvfbServer m_xvfb;
+    QTemporaryDir m_home;
+    QProcess m_sessionBus;
+    QString m_sessionAddress;
+    QProcess m_launcher;
+};
+
+QTEST_GUILESS_MAIN(TestAccessibilityAtspi)
+#include "tst_AccessibilityAtspi.moc"
