@@ -1,12 +1,12 @@
 // Key press delivery over BlueZ: a notification of the mock bluetoothd (a PropertiesChanged of the keypad's
 // TX characteristic on a private system bus) until BLEManager publishes lastKeyEvent. Reports the median and
 // the 99th percentile over 1000 single presses, and a burst of 1000 notifications sent at once, none lost.
-// Run: bench_KeypadNotify | grep -v "^Key pressed"   (each press also writes its diagnostic line)
 #include "HarnessProcess.h"
 #include "PrivateSystemBus.h"
 #include "TestSettings.h"
 #include "core/Clock.h"
 #include "keypad/BLEManager.h"
+#include "platform/KeypadIdentity.h"
 #include "platform/WakeMonitor.h"
 #include "platform/linux/BluezAddress.h"
 #include "platform/linux/BluezCentral.h"
@@ -33,6 +33,8 @@ namespace {
 
 const QString kAddress = QStringLiteral("C0:FF:EE:00:00:01");
 constexpr int kPresses = 1000;
+/// A raw number no measured press uses: once it arrives, every press sent before it has arrived.
+constexpr qint64 kSentinel = 999999;
 
 double monotonicSeconds()
 {
@@ -65,7 +67,8 @@ struct Rig
         control = bus->connect();
         bluetoothd = std::make_unique<HarnessProcess>("mock_bluetoothd.py", "org.bluez", control);
         if (!bluetoothd->start() ||
-            !bluetoothd->check("AddDevice", {QVariantMap{{"address", kAddress}, {"name", "VER32-Iviziz"}}}))
+            !bluetoothd->check("AddDevice",
+                               {QVariantMap{{"address", kAddress}, {"name", KeypadIdentity::advertisedName()}}}))
             return false;
         defaults = settings.open();
         central = std::make_unique<BluezCentral>(bus->connect());
@@ -78,8 +81,16 @@ struct Rig
                 return bluetoothd->check("Notify", {kAddress, QByteArray("0")}) && link->totalPresses() > 0;
             },
             10000);
-        QTest::qWait(300); // let every probe press arrive before measuring
-        return probed;
+        // Every probe press arrives before measuring.
+        return probed && sentinelArrived();
+    }
+
+    /// Sends the sentinel press and waits until the link has published it.
+    bool sentinelArrived()
+    {
+        return bluetoothd->check("Notify", {kAddress, QByteArray::number(kSentinel)}) &&
+               QTest::qWaitFor([&] { return link->lastKeyEvent() && link->lastKeyEvent()->rawNumber == kSentinel; },
+                               10000);
     }
 };
 
@@ -162,9 +173,11 @@ void BM_BurstOf1000(benchmark::State& state)
         QDBusPendingCallWatcher watcher(r.control.asyncCall(burst, 30000));
         // A timeout is not an error here: the presses that never came are counted as lost.
         static_cast<void>(QTest::qWaitFor([&] { return r.link->totalPresses() - before >= kPresses; }, 30000));
-        QTest::qWait(200); // anything beyond the burst would show up as extra presses
         QObject::disconnect(connection);
-        lost += kPresses - (r.link->totalPresses() - before);
+        // Anything beyond the burst would show up as extra presses before the sentinel.
+        if (!r.sentinelArrived())
+            state.SkipWithError("the sentinel press did not arrive");
+        lost += kPresses + 1 - (r.link->totalPresses() - before);
         if (!inOrder)
             state.SkipWithError("presses arrived out of order");
     }

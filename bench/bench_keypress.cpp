@@ -1,8 +1,6 @@
 // One key notification's whole handling: payload bytes from the central → BLEManager parses and publishes a
 // KeyEvent and its mapped position → the router's dispatch decision → the store's dispatch → the runner call.
 // The runner is a counting fake, so what is measured is Rizovo's own path.
-//
-// The "Key pressed" lines go to /dev/null while the benchmarks run; the report goes to the real stdout.
 
 #include "FakeBleCentral.h"
 #include "FakeClock.h"
@@ -18,12 +16,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <chrono>
-#include <fstream>
-#include <iostream>
 
 namespace {
 
@@ -113,19 +106,7 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-
-    // Keep the report on the real stdout and send the per-press lines to /dev/null.
-    const int reportFd = dup(STDOUT_FILENO);
-    const int devNull = open("/dev/null", O_WRONLY);
-    if (reportFd < 0 || devNull < 0 || dup2(devNull, STDOUT_FILENO) < 0)
-        return 1;
-    close(devNull);
-    std::ofstream report("/proc/self/fd/" + std::to_string(reportFd));
-    benchmark::ConsoleReporter reporter(isatty(reportFd) ? benchmark::ConsoleReporter::OO_Defaults
-                                                         : benchmark::ConsoleReporter::OO_Tabular);
-    reporter.SetOutputStream(&report);
-    reporter.SetErrorStream(&std::cerr);
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;
 }

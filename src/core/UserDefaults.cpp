@@ -1,5 +1,8 @@
 #include "core/UserDefaults.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 #include <cmath>
@@ -143,13 +146,64 @@ QByteArray UserDefaults::dataValue(const QString& key) const
 void UserDefaults::setValue(const QString& key, const QVariant& value)
 {
     m_settings->setValue(key, value);
-    m_settings->sync();
-    Q_EMIT changed(key);
+    write(key);
 }
 
 void UserDefaults::remove(const QString& key)
 {
     m_settings->remove(key);
-    m_settings->sync();
+    write(key);
+}
+
+void UserDefaults::write(const QString& key)
+{
+    createPrivateFile();
+    if (sync()) {
+        m_failedKeys.clear(); // everything held in memory is stored now
+        narrowFileMode();
+    } else if (!m_failedKeys.contains(key)) {
+        m_failedKeys.insert(key);
+        qWarning("Could not store the setting %s in %s; the change holds until Rizovo quits", qPrintable(key),
+                 qPrintable(filePath()));
+        Q_EMIT writeFailed(key);
+    }
     Q_EMIT changed(key);
+}
+
+bool UserDefaults::sync()
+{
+    m_settings->sync();
+    if (m_settings->status() == QSettings::NoError)
+        return true;
+    // QSettings keeps its first error for good (a format error of the file as read, too), so a later success
+    // would not show. A fresh object over the same file shares the unsaved changes (QSettings keeps them per
+    // file), writes them again as it opens and reports on that write alone.
+    auto fresh = std::make_unique<QSettings>(m_settings->fileName(), QSettings::IniFormat);
+    m_settings.swap(fresh);
+    return m_settings->status() == QSettings::NoError;
+}
+
+void UserDefaults::createPrivateFile() const
+{
+    // QSettings writes through a temporary file that keeps the mode of the file it replaces, but gives a new
+    // file the umask's mode: an empty file made here first makes every later write 0600.
+    const QString path = filePath();
+    if (QFileInfo::exists(path))
+        return;
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    const auto userOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly, userOnly))
+        file.setPermissions(userOnly); // the umask may have taken the owner's bits too
+}
+
+void UserDefaults::narrowFileMode() const
+{
+    // A file from before (or one that another program replaced) may be readable by others: narrow it.
+    const QString path = filePath();
+    const QFileInfo info(path);
+    const auto others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+                        QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    if (info.isFile() && info.permissions().testAnyFlags(others))
+        QFile::setPermissions(path, info.permissions() & ~others);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QSet>
 #include <QSettings>
 #include <QVariantMap>
 
@@ -12,6 +13,11 @@
 /// Registered defaults are never written to the file. `hasObject` tells whether anything is stored under a
 /// key (registered defaults do not count), which is how the Booleans that must read true when never written
 /// are read. Every set is written to disk at once and then announced through `changed(key)`.
+///
+/// A write that fails (a read-only or missing folder, a full disk) keeps the new value in memory, so the app
+/// goes on showing it, and is retried with the next write; `writeFailed(key)` is emitted and logged once per
+/// key until a write succeeds again. The file is created readable by the user alone (0600), and a file found
+/// readable by others is narrowed to that after the next write.
 class UserDefaults : public QObject
 {
     Q_OBJECT
@@ -54,8 +60,16 @@ public:
 Q_SIGNALS:
     /// Emitted after a value under `key` was stored or removed.
     void changed(const QString& key);
+    /// Emitted when storing `key` failed (once per key until a write succeeds again); the app beeps.
+    void writeFailed(const QString& key);
 
 private:
+    void write(const QString& key);
+    bool sync();
+    void createPrivateFile() const;
+    void narrowFileMode() const;
+
     std::unique_ptr<QSettings> m_settings;
     QVariantMap m_defaults;
+    QSet<QString> m_failedKeys;
 };

@@ -2,20 +2,12 @@
 
 #include "core/Clock.h"
 #include "core/UserDefaults.h"
-#include "keypad/KeyMapping.h"
+#include "keypad/DisconnectReason.h"
 #include "keypad/KeyPayload.h"
-#include "platform/BleCentral.h"
+#include "platform/KeypadIdentity.h"
 #include "platform/WakeMonitor.h"
 
 #include <QLocale>
-
-#include <cstdio>
-
-namespace {
-
-const QString disconnectedByDevice = QStringLiteral("기기가 연결을 끊었어요");
-
-} // namespace
 
 BLEManager::BLEManager(BleCentral& central, WakeMonitor& wakeMonitor, UserDefaults& defaults, const Clock& clock,
                        QObject* parent)
@@ -25,15 +17,13 @@ BLEManager::BLEManager(BleCentral& central, WakeMonitor& wakeMonitor, UserDefaul
 
 BLEManager::BLEManager(BleCentral& central, WakeMonitor& wakeMonitor, UserDefaults& defaults, const Clock& clock,
                        Timing timing, QObject* parent)
-    : QObject(parent), m_central(central), m_defaults(defaults), m_clock(clock), m_timing(timing)
+    : QObject(parent), m_central(central), m_defaults(defaults), m_clock(clock), m_timing(timing), m_keyMap(defaults),
+      m_registry(defaults)
 {
     // A value that is stored but is no Boolean reads as the default.
     const QString autoReconnectSetting = QString::fromLatin1(autoReconnectKey);
     m_autoReconnect =
         m_defaults.hasObject(autoReconnectSetting) ? m_defaults.boolValue(autoReconnectSetting, true) : true;
-
-    loadKeyMapping();
-    loadKnownDevices();
 
     connect(&m_central, &BleCentral::stateChanged, this, &BLEManager::onCentralState);
     connect(&m_central, &BleCentral::peripheralDiscovered, this, &BLEManager::onDiscovered);
@@ -70,17 +60,17 @@ BLEManager::~BLEManager() = default;
 
 QString BLEManager::advertisedName()
 {
-    return QStringLiteral("VER32-Iviziz");
+    return KeypadIdentity::advertisedName();
 }
 
 QUuid BLEManager::serviceUuid()
 {
-    return QUuid(QStringLiteral("6E400001-B5A3-F393-E0A9-E50E24DCCA9E"));
+    return KeypadIdentity::serviceUuid();
 }
 
 QUuid BLEManager::notifyCharacteristicUuid()
 {
-    return QUuid(QStringLiteral("6E400003-B5A3-F393-E0A9-E50E24DCCA9E"));
+    return KeypadIdentity::notifyCharacteristicUuid();
 }
 
 void BLEManager::setAutoReconnect(bool value)
@@ -104,8 +94,8 @@ void BLEManager::attemptReconnect(ReconnectMode mode)
         return;
 
     // The keypad added last is asked for directly, beside the scan; whichever succeeds first wins.
-    if (!m_knownDevices.isEmpty()) {
-        const QList<QUuid> known = m_central.retrievePeripherals({m_knownDevices.last().id});
+    if (!m_registry.devices().isEmpty()) {
+        const QList<QUuid> known = m_central.retrievePeripherals({m_registry.devices().last().id});
         if (!known.isEmpty()) {
             m_peripheral = known.first();
             if (m_central.peripheralState(m_peripheral) == BlePeripheralState::Disconnected)
@@ -208,7 +198,7 @@ void BLEManager::onConnected(const QUuid& peripheral)
     m_rssiTimer.start();
 }
 
-void BLEManager::onConnectFailed(const QUuid& peripheral, const QString& error)
+void BLEManager::onConnectFailed(const QUuid& peripheral, BleError error)
 {
     Q_UNUSED(error);
     // The report of an attempt that lost the race to another one changes nothing.
@@ -217,19 +207,19 @@ void BLEManager::onConnectFailed(const QUuid& peripheral, const QString& error)
     handleDisconnect();
 }
 
-void BLEManager::onDisconnected(const QUuid& peripheral, const QString& error)
+void BLEManager::onDisconnected(const QUuid& peripheral, BleError error)
 {
     if (!m_peripheral.isNull() && peripheral != m_peripheral && peripheral != m_connectedDeviceID)
         return;
     const QString time = QLocale::system().toString(m_clock.now().toLocalTime().time(), QLocale::ShortFormat);
-    m_lastDisconnect = time + QStringLiteral(" · ") + (error.isEmpty() ? disconnectedByDevice : error);
+    m_lastDisconnect = time + QStringLiteral(" · ") + disconnectReason(error);
     Q_EMIT lastDisconnectChanged();
     handleDisconnect();
 }
 
-void BLEManager::onServicesDiscovered(const QUuid& peripheral, const QList<BleService>& services, const QString& error)
+void BLEManager::onServicesDiscovered(const QUuid& peripheral, const QList<BleService>& services, BleError error)
 {
-    if (!error.isNull())
+    if (error != BleError::none)
         return;
     for (const BleService& service : services) {
         if (service.uuid == serviceUuid())
@@ -238,10 +228,10 @@ void BLEManager::onServicesDiscovered(const QUuid& peripheral, const QList<BleSe
 }
 
 void BLEManager::onCharacteristicsDiscovered(const QUuid& peripheral, const BleService& service,
-                                             const QList<BleCharacteristic>& characteristics, const QString& error)
+                                             const QList<BleCharacteristic>& characteristics, BleError error)
 {
     Q_UNUSED(service);
-    if (!error.isNull())
+    if (error != BleError::none)
         return;
     for (const BleCharacteristic& characteristic : characteristics) {
         if (characteristic.uuid == notifyCharacteristicUuid())
@@ -250,13 +240,13 @@ void BLEManager::onCharacteristicsDiscovered(const QUuid& peripheral, const BleS
 }
 
 void BLEManager::onValueUpdated(const QUuid& peripheral, const BleCharacteristic& characteristic,
-                                const QByteArray& value, const QString& error)
+                                const QByteArray& value, BleError error)
 {
     // Only the notify characteristic has notifications enabled, so neither the peripheral nor the
     // characteristic is compared.
     Q_UNUSED(peripheral);
     Q_UNUSED(characteristic);
-    if (!error.isNull() || value.isNull())
+    if (error != BleError::none || value.isNull())
         return;
     const std::optional<qint64> raw = parseKeyPayload(value);
     if (!raw)
@@ -269,9 +259,9 @@ void BLEManager::onValueUpdated(const QUuid& peripheral, const BleCharacteristic
     Q_EMIT keyPressed(positionForRaw(*raw), *raw);
 }
 
-void BLEManager::onRssiRead(const QUuid& peripheral, int rssi, const QString& error)
+void BLEManager::onRssiRead(const QUuid& peripheral, int rssi, BleError error)
 {
-    if (!error.isNull())
+    if (error != BleError::none)
         return;
     // A reading that arrives after its connection ended is stale.
     if (peripheral != m_peripheral || m_connectionState != ConnectionState::Connected)
@@ -279,110 +269,53 @@ void BLEManager::onRssiRead(const QUuid& peripheral, int rssi, const QString& er
     setRssi(rssi);
 }
 
-// ---- key map --------------------------------------------------------------------------------------------------
-
-void BLEManager::loadKeyMapping()
-{
-    const QByteArray data = m_defaults.dataValue(QString::fromLatin1(keyMappingKey));
-    if (data.isNull())
-        return;
-    // Undecodable data is left stored until the next save.
-    if (auto mapping = decodeKeyMapping(data))
-        m_keyMapping = std::move(*mapping);
-}
+// ---- key map ----------------------------------------------------------------------------------------------
 
 qint64 BLEManager::positionForRaw(qint64 raw) const
 {
-    return m_keyMapping.value(raw, raw);
+    return m_keyMap.positionForRaw(raw);
 }
 
 std::optional<qint64> BLEManager::rawNumberForPosition(qint64 position) const
 {
-    for (auto it = m_keyMapping.begin(); it != m_keyMapping.end(); ++it) {
-        if (it.value() == position)
-            return it.key();
-    }
-    return std::nullopt;
+    return m_keyMap.rawNumberForPosition(position);
 }
 
 void BLEManager::assign(qint64 raw, qint64 position)
 {
-    for (auto it = m_keyMapping.begin(); it != m_keyMapping.end();)
-        it = it.value() == position ? m_keyMapping.erase(it) : std::next(it);
-    m_keyMapping.remove(raw);
-    m_keyMapping.insert(raw, position);
+    m_keyMap.assign(raw, position);
     Q_EMIT keyMappingChanged();
-    saveKeyMapping();
 }
 
 void BLEManager::saveKeyMapping()
 {
-    m_defaults.setData(QString::fromLatin1(keyMappingKey), encodeKeyMapping(m_keyMapping));
+    m_keyMap.save();
 }
 
 void BLEManager::clearKeyMapping()
 {
-    m_keyMapping.clear();
+    m_keyMap.clear();
     Q_EMIT keyMappingChanged();
-    saveKeyMapping();
 }
 
 // ---- device registry ----------------------------------------------------------------------------------------
-
-void BLEManager::loadKnownDevices()
-{
-    const QByteArray data = m_defaults.dataValue(QString::fromLatin1(knownDevicesKey));
-    if (data.isNull())
-        return;
-    if (auto devices = decodeDeviceRecords(data))
-        m_knownDevices = std::move(*devices);
-}
-
-void BLEManager::saveKnownDevices()
-{
-    m_defaults.setData(QString::fromLatin1(knownDevicesKey), encodeDeviceRecords(m_knownDevices));
-}
 
 void BLEManager::recordDevice(const QUuid& peripheral)
 {
     QString name = m_central.peripheralName(peripheral);
     if (name.isEmpty())
         name = advertisedName();
-    const QDateTime now = m_clock.now();
-    QList<DeviceRecord> devices = m_knownDevices;
-    auto existing = std::find_if(devices.begin(), devices.end(),
-                                 [&](const DeviceRecord& record) { return record.id == peripheral; });
-    if (existing != devices.end()) {
-        existing->originalName = name;
-        existing->lastSeen = now;
-    } else {
-        devices.append(DeviceRecord{peripheral, name, std::nullopt, now});
-    }
-    setKnownDevices(std::move(devices));
-    saveKnownDevices();
+    announceKnownDevices(m_registry.record(peripheral, name, m_clock.now()));
 }
 
 std::optional<DeviceRecord> BLEManager::connectedDevice() const
 {
-    if (m_connectedDeviceID.isNull())
-        return std::nullopt;
-    for (const DeviceRecord& record : m_knownDevices) {
-        if (record.id == m_connectedDeviceID)
-            return record;
-    }
-    return std::nullopt;
+    return m_registry.find(m_connectedDeviceID);
 }
 
 void BLEManager::rename(const QUuid& id, const QString& name)
 {
-    QList<DeviceRecord> devices = m_knownDevices;
-    auto record = std::find_if(devices.begin(), devices.end(), [&](const DeviceRecord& r) { return r.id == id; });
-    if (record == devices.end())
-        return;
-    const QString trimmed = name.trimmed();
-    record->customName = trimmed.isEmpty() ? std::nullopt : std::optional<QString>(trimmed);
-    setKnownDevices(std::move(devices));
-    saveKnownDevices();
+    announceKnownDevices(m_registry.rename(id, name));
 }
 
 void BLEManager::forget(const QUuid& id)
@@ -390,10 +323,15 @@ void BLEManager::forget(const QUuid& id)
     // The connected keypad cannot be forgotten.
     if (!m_connectedDeviceID.isNull() && id == m_connectedDeviceID)
         return;
-    QList<DeviceRecord> devices = m_knownDevices;
-    devices.removeIf([&](const DeviceRecord& record) { return record.id == id; });
-    setKnownDevices(std::move(devices));
-    saveKnownDevices();
+    announceKnownDevices(m_registry.forget(id));
+}
+
+void BLEManager::announceKnownDevices(bool changed)
+{
+    if (!changed)
+        return;
+    Q_EMIT knownDevicesChanged();
+    Q_EMIT connectedDeviceChanged();
 }
 
 // ---- published fields -----------------------------------------------------------------------------------------
@@ -431,15 +369,6 @@ void BLEManager::setConnectedSince(const QDateTime& since)
     Q_EMIT connectedSinceChanged();
 }
 
-void BLEManager::setKnownDevices(QList<DeviceRecord> devices)
-{
-    if (m_knownDevices == devices)
-        return;
-    m_knownDevices = std::move(devices);
-    Q_EMIT knownDevicesChanged();
-    Q_EMIT connectedDeviceChanged();
-}
-
 QVariant BLEManager::lastKeyEventVariant() const
 {
     return m_lastKeyEvent ? QVariant::fromValue(*m_lastKeyEvent) : QVariant();
@@ -448,7 +377,8 @@ QVariant BLEManager::lastKeyEventVariant() const
 QVariantMap BLEManager::keyMappingVariant() const
 {
     QVariantMap map;
-    for (auto it = m_keyMapping.begin(); it != m_keyMapping.end(); ++it)
+    const QMap<qint64, qint64>& entries = m_keyMap.entries();
+    for (auto it = entries.begin(); it != entries.end(); ++it)
         map.insert(QString::number(it.key()), it.value());
     return map;
 }
@@ -456,8 +386,8 @@ QVariantMap BLEManager::keyMappingVariant() const
 QVariantList BLEManager::knownDevicesVariant() const
 {
     QVariantList list;
-    list.reserve(m_knownDevices.size());
-    for (const DeviceRecord& record : m_knownDevices)
+    list.reserve(m_registry.devices().size());
+    for (const DeviceRecord& record : m_registry.devices())
         list.append(QVariant::fromValue(record));
     return list;
 }

@@ -2,7 +2,10 @@
 
 #include "keypad/ConnectionState.h"
 #include "keypad/DeviceRecord.h"
+#include "keypad/DeviceRegistry.h"
 #include "keypad/KeyEvent.h"
+#include "keypad/KeyMap.h"
+#include "platform/BleCentral.h"
 
 #include <QDateTime>
 #include <QList>
@@ -16,18 +19,16 @@
 #include <chrono>
 #include <optional>
 
-class BleCentral;
 class Clock;
 class UserDefaults;
 class WakeMonitor;
-struct BleCharacteristic;
-struct BleService;
 
 /// The keypad link: a Bluetooth LE central that finds the keypad "VER32-Iviziz", connects to it, subscribes
 /// to its key notifications and publishes each valid one as a `KeyEvent`. It reconnects by itself after a
 /// disconnection, after a wake from sleep and on a watchdog period, unless the user disconnected it or turned
-/// `autoReconnect` off. It also owns the key map (raw number → position) and the registry of remembered
-/// keypads, both kept in the settings.
+/// `autoReconnect` off. It publishes the key map (raw number → position, `KeyMap`) and the registry of
+/// remembered keypads (`DeviceRegistry`) that it owns. It writes nothing to standard output: a key press is
+/// the `keyPressed` signal.
 class BLEManager : public QObject
 {
     Q_OBJECT
@@ -59,9 +60,9 @@ public:
     /// Settings key of `autoReconnect`.
     static constexpr const char* autoReconnectKey = "BLEManager.autoReconnect";
     /// Settings key of the stored key map.
-    static constexpr const char* keyMappingKey = "BLEManager.keyMapping";
+    static constexpr const char* keyMappingKey = KeyMap::settingsKey;
     /// Settings key of the stored device registry.
-    static constexpr const char* knownDevicesKey = "BLEManager.knownDevices";
+    static constexpr const char* knownDevicesKey = DeviceRegistry::settingsKey;
 
     /// Reads `autoReconnect`, loads the key map and the registry, subscribes to the central, starts the
     /// watchdog and the wake subscription. The central's current state is taken up one event-loop turn later
@@ -72,19 +73,19 @@ public:
                QObject* parent = nullptr);
     ~BLEManager() override;
 
-    /// The advertised name that is accepted, "VER32-Iviziz".
+    /// The advertised name that is accepted (`KeypadIdentity`).
     static QString advertisedName();
-    /// The keypad's service (Nordic UART Service).
+    /// The keypad's service (`KeypadIdentity`).
     static QUuid serviceUuid();
-    /// The keypad's notify characteristic (the service's TX characteristic).
+    /// The keypad's notify characteristic (`KeypadIdentity`).
     static QUuid notifyCharacteristicUuid();
 
     ConnectionState connectionState() const { return m_connectionState; }
     QString connectionStateLabel() const { return ::connectionStateLabel(m_connectionState); }
     /// The most recent valid key press; none before the first.
     std::optional<KeyEvent> lastKeyEvent() const { return m_lastKeyEvent; }
-    QMap<qint64, qint64> keyMapping() const { return m_keyMapping; }
-    QList<DeviceRecord> knownDevices() const { return m_knownDevices; }
+    QMap<qint64, qint64> keyMapping() const { return m_keyMap.entries(); }
+    QList<DeviceRecord> knownDevices() const { return m_registry.devices(); }
     /// The connected peripheral's identifier; null when nothing is connected.
     QUuid connectedDeviceID() const { return m_connectedDeviceID; }
     std::optional<int> rssi() const { return m_rssi; }
@@ -149,25 +150,23 @@ private:
     void onCentralState();
     void onDiscovered(const QUuid& peripheral, const QString& advertisedName, const QString& peripheralName);
     void onConnected(const QUuid& peripheral);
-    void onConnectFailed(const QUuid& peripheral, const QString& error);
-    void onDisconnected(const QUuid& peripheral, const QString& error);
-    void onServicesDiscovered(const QUuid& peripheral, const QList<BleService>& services, const QString& error);
+    void onConnectFailed(const QUuid& peripheral, BleError error);
+    void onDisconnected(const QUuid& peripheral, BleError error);
+    void onServicesDiscovered(const QUuid& peripheral, const QList<BleService>& services, BleError error);
     void onCharacteristicsDiscovered(const QUuid& peripheral, const BleService& service,
-                                     const QList<BleCharacteristic>& characteristics, const QString& error);
+                                     const QList<BleCharacteristic>& characteristics, BleError error);
     void onValueUpdated(const QUuid& peripheral, const BleCharacteristic& characteristic, const QByteArray& value,
-                        const QString& error);
-    void onRssiRead(const QUuid& peripheral, int rssi, const QString& error);
+                        BleError error);
+    void onRssiRead(const QUuid& peripheral, int rssi, BleError error);
 
-    void loadKeyMapping();
-    void loadKnownDevices();
-    void saveKnownDevices();
     void recordDevice(const QUuid& peripheral);
+    /// Announces a change of the registry's list (and so perhaps of `connectedDevice`).
+    void announceKnownDevices(bool changed);
 
     void setConnectionState(ConnectionState state);
     void setConnectedDeviceID(const QUuid& id);
     void setRssi(std::optional<int> rssi);
     void setConnectedSince(const QDateTime& since);
-    void setKnownDevices(QList<DeviceRecord> devices);
 
     QVariant lastKeyEventVariant() const;
     QVariantMap keyMappingVariant() const;
@@ -182,8 +181,8 @@ private:
 
     ConnectionState m_connectionState = ConnectionState::Disconnected;
     std::optional<KeyEvent> m_lastKeyEvent;
-    QMap<qint64, qint64> m_keyMapping;
-    QList<DeviceRecord> m_knownDevices;
+    KeyMap m_keyMap;
+    DeviceRegistry m_registry;
     QUuid m_connectedDeviceID;
     std::optional<int> m_rssi;
     QDateTime m_connectedSince;

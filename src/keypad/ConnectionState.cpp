@@ -12,12 +12,3 @@ QString connectionStateLabel(ConnectionState state)
     }
     return {};
 }
-
-std::optional<ConnectionState> connectionStateFromLabel(const QString& label)
-{
-    for (auto state : {ConnectionState::Scanning, ConnectionState::Connected, ConnectionState::Disconnected}) {
-        if (connectionStateLabel(state) == label)
-            return state;
-    }
-    return std::nullopt;
-}

@@ -3,8 +3,6 @@
 #include <QObject>
 #include <QString>
 
-#include <optional>
-
 namespace KeypadLink {
 Q_NAMESPACE
 
@@ -25,5 +23,3 @@ using KeypadLink::ConnectionState;
 
 /// "스캔 중", "연결됨" or "끊김".
 QString connectionStateLabel(ConnectionState state);
-/// The state whose label is `label`; none for any other text.
-std::optional<ConnectionState> connectionStateFromLabel(const QString& label);

@@ -47,7 +47,11 @@ std::optional<QUuid> parseUuid(const QString& text)
 
 QByteArray jsonString(const QString& text)
 {
-    // QJsonDocument escapes the text; the array brackets around it are dropped.
+    // QJsonDocument escapes the text; the array brackets around it are dropped. StrictJson::quoted writes the
+    // same bytes for every valid string but replaces unpaired surrogates with U+FFFD, where QJsonDocument keeps
+    // them as \uXXXX escapes that read back unchanged, so stored records keep QJsonDocument's form. StrictJson::quoted
+    // writes the same bytes for every valid string but replaces unpaired surrogates with U+FFFD, where QJsonDocument
+    // keeps them as \uXXXX escapes that read back unchanged, so stored records keep QJsonDocument's form.
     const QByteArray array = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
     return array.mid(1, array.size() - 2);
 }

@@ -12,6 +12,28 @@ enum class BleCentralState { Unknown, Resetting, Unsupported, Unauthorized, Powe
 /// Connection state of one peripheral as the platform knows it.
 enum class BlePeripheralState { Disconnected, Connecting, Connected, Disconnecting };
 
+/// Why an operation of the central failed; `none` means it did not. The keypad link decides what, if anything,
+/// the user is told.
+enum class BleError {
+    none,
+    /// A connection was not made within the backend's bound.
+    timedOut,
+    /// The platform does not know the peripheral (any more).
+    unknownDevice,
+    /// Bluetooth is not powered on.
+    notPowered,
+    /// The Bluetooth service (bluetoothd) went away, and with it every connection.
+    serviceGone,
+    /// The link dropped while it was being made.
+    linkLost,
+    /// The peripheral is not connected.
+    notConnected,
+    /// The platform has no signal strength for the peripheral.
+    noRssi,
+    /// Any other failure the platform reported (the backend logs its details).
+    failed,
+};
+
 /// A GATT service of a connected peripheral. `handle` is the backend's own identifier (a D-Bus object path
 /// for BlueZ); several services may share a UUID.
 struct BleService
@@ -28,8 +50,8 @@ struct BleCharacteristic
 };
 
 /// The Bluetooth LE central the keypad link drives. Peripherals are named by a platform identifier (a UUID).
-/// Every operation returns at once; outcomes arrive as signals on the main thread. An error is a non-null
-/// text (its description); a null QString means "no error".
+/// Every operation returns at once; outcomes arrive as signals on the main thread, each with a `BleError`
+/// (`BleError::none` when it succeeded).
 class BleCentral : public QObject
 {
     Q_OBJECT
@@ -70,16 +92,16 @@ Q_SIGNALS:
     /// the peripheral's own name; either is null when absent.
     void peripheralDiscovered(const QUuid& peripheral, const QString& advertisedName, const QString& peripheralName);
     void peripheralConnected(const QUuid& peripheral);
-    void peripheralConnectFailed(const QUuid& peripheral, const QString& error);
-    /// A connection ended; `error` is null when the peer or the user ended it without an error.
-    void peripheralDisconnected(const QUuid& peripheral, const QString& error);
-    void servicesDiscovered(const QUuid& peripheral, const QList<BleService>& services, const QString& error);
+    void peripheralConnectFailed(const QUuid& peripheral, BleError error);
+    /// A connection ended; `error` is `none` when the peer or the user ended it without an error.
+    void peripheralDisconnected(const QUuid& peripheral, BleError error);
+    void servicesDiscovered(const QUuid& peripheral, const QList<BleService>& services, BleError error);
     void characteristicsDiscovered(const QUuid& peripheral, const BleService& service,
-                                   const QList<BleCharacteristic>& characteristics, const QString& error);
+                                   const QList<BleCharacteristic>& characteristics, BleError error);
     /// A notification or read of a characteristic value; `value` is null when the platform gave none.
     void valueUpdated(const QUuid& peripheral, const BleCharacteristic& characteristic, const QByteArray& value,
-                      const QString& error);
-    void rssiRead(const QUuid& peripheral, int rssi, const QString& error);
+                      BleError error);
+    void rssiRead(const QUuid& peripheral, int rssi, BleError error);
 };
 
 Q_DECLARE_METATYPE(BleService)

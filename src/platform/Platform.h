@@ -3,6 +3,7 @@
 #include <memory>
 
 class BleCentral;
+class FiniteInput;
 class WakeMonitor;
 class Clock;
 class ColorSchemeMonitor;
@@ -13,7 +14,6 @@ class SystemControl;
 class DisplayConfig;
 class ShortcutsTool;
 class CredentialSource;
-class FiniteInput;
 
 /// The platform services the application needs, built once by `makePlatform()` and handed to the
 /// composition root. Each interface has a Linux backend in platform/linux and a fake in tests/support.
@@ -30,7 +30,8 @@ struct Platform
     std::unique_ptr<DisplayConfig> displayConfig;
     std::unique_ptr<ShortcutsTool> shortcutsTool;
     std::unique_ptr<CredentialSource> credentialSource;
-    /// The keypad link's input when it ends (the virtual keypad); null for a real keypad. Not owned.
+    /// The keypad's input when it can end (the virtual keypad on standard input): not owned, it is
+    /// `bleCentral` itself. Null for a real keypad.
     FiniteInput* keypadInput = nullptr;
 
     Platform();

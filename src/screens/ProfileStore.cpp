@@ -104,9 +104,12 @@ void ProfileStore::setAvatarFromPath(const QString& path)
         beep();
         return;
     }
-    // Written through a temporary file so a failed write never leaves a truncated picture behind.
+    // Written through a temporary file so a failed write never leaves a truncated picture behind. The temporary
+    // file is made the user's alone before anything is in it; the rename keeps that mode, whatever the umask or
+    // the mode of the picture it replaces.
     QSaveFile out(m_avatarPath);
-    if (!out.open(QIODevice::WriteOnly) || out.write(png) != png.size() || !out.commit()) {
+    if (!out.open(QIODevice::WriteOnly) || !out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
+        out.write(png) != png.size() || !out.commit()) {
         beep();
         return;
     }

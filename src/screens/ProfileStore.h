@@ -10,7 +10,7 @@
 class UserDefaults;
 
 /// The user's display name and profile picture. The name lives in the settings under "ProfileStore.name";
-/// the picture is a 256 × 256 PNG file (by default `$XDG_DATA_HOME/Rizovo/avatar.png`).
+/// the picture is a 256 × 256 PNG file readable by the user alone (by default `$XDG_DATA_HOME/Rizovo/avatar.png`).
 class ProfileStore : public QObject
 {
     Q_OBJECT

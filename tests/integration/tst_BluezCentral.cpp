@@ -1,6 +1,8 @@
 // BluezCentral against the mock bluetoothd on a private system bus.
 #include "HarnessProcess.h"
 #include "PrivateSystemBus.h"
+#include "TestTimeouts.h"
+#include "platform/KeypadIdentity.h"
 #include "platform/linux/BluezAddress.h"
 #include "platform/linux/BluezCentral.h"
 
@@ -15,8 +17,9 @@
 
 namespace {
 
-const QUuid kUart("6E400001-B5A3-F393-E0A9-E50E24DCCA9E");
-const QUuid kUartTx("6E400003-B5A3-F393-E0A9-E50E24DCCA9E");
+const QUuid kUart = KeypadIdentity::serviceUuid();
+const QUuid kUartTx = KeypadIdentity::notifyCharacteristicUuid();
+const QString kName = KeypadIdentity::advertisedName();
 const QString kAddress = QStringLiteral("C0:FF:EE:00:00:01");
 const QUuid kKeypad = BluezAddress::identifierFor(kAddress);
 
@@ -24,7 +27,7 @@ QVariantMap keypad(QVariantMap options = {})
 {
     options.insert(QStringLiteral("address"), kAddress);
     if (!options.contains(QStringLiteral("name")))
-        options.insert(QStringLiteral("name"), QStringLiteral("VER32-Iviziz"));
+        options.insert(QStringLiteral("name"), kName);
     return options;
 }
 
@@ -174,16 +177,12 @@ private Q_SLOTS:
         QTest::addColumn<QVariantMap>("device");
         QTest::addColumn<QString>("advertisedName");
         QTest::addColumn<QString>("peripheralName");
-        QTest::newRow("name") << keypad() << "VER32-Iviziz"
-                              << "VER32-Iviziz";
-        QTest::newRow("name without UUIDs") << keypad({{"uuids", false}}) << "VER32-Iviziz"
-                                            << "VER32-Iviziz";
-        QTest::newRow("other name, own alias") << keypad({{"name", "Keys"}, {"alias", "VER32-Iviziz"}}) << "Keys"
-                                               << "VER32-Iviziz";
+        QTest::newRow("name") << keypad() << kName << kName;
+        QTest::newRow("name without UUIDs") << keypad({{"uuids", false}}) << kName << kName;
+        QTest::newRow("other name, own alias") << keypad({{"name", "Keys"}, {"alias", kName}}) << "Keys" << kName;
         QTest::newRow("no name, alias from the address")
             << QVariantMap{{"address", kAddress}} << QString() << QString();
-        QTest::newRow("no name, alias") << QVariantMap{{"address", kAddress}, {"alias", "VER32-Iviziz"}} << QString()
-                                        << "VER32-Iviziz";
+        QTest::newRow("no name, alias") << QVariantMap{{"address", kAddress}, {"alias", kName}} << QString() << kName;
     }
     void scanReportsNames()
     {
@@ -208,16 +207,19 @@ private Q_SLOTS:
         QCOMPARE(discovered.first().at(2).toString().isNull(), peripheralName.isNull());
 
         const QStringList calls = m_bluetoothd->control("Calls").arguments().value(0).toStringList();
-        QVERIFY(calls.contains("SetDiscoveryFilter UUIDs=6e400001-b5a3-f393-e0a9-e50e24dcca9e Transport=le"));
-        QVERIFY(calls.indexOf("SetDiscoveryFilter UUIDs=6e400001-b5a3-f393-e0a9-e50e24dcca9e Transport=le") <
-                calls.indexOf("StartDiscovery"));
+        const QString filter = "SetDiscoveryFilter UUIDs=" + kUart.toString(QUuid::WithoutBraces) + " Transport=le";
+        QVERIFY(calls.contains(filter));
+        QVERIFY(calls.indexOf(filter) < calls.indexOf("StartDiscovery"));
 
-        // Further advertisements with the same names are not reported again.
+        // Further advertisements with the same names are not reported again; another keypad that comes into
+        // range afterwards is, and its report comes after anything the first one caused.
         QVERIFY(m_bluetoothd->check(
             "SetDeviceProperty",
             {kAddress, "RSSI", QVariant::fromValue(QDBusVariant(QVariant::fromValue(short(-70))))}));
-        QTest::qWait(100);
-        QCOMPARE(discovered.size(), 1);
+        const QString otherAddress = QStringLiteral("C0:FF:EE:00:00:02");
+        QVERIFY(m_bluetoothd->check("AddDevice", {QVariantMap{{"address", otherAddress}, {"name", "Other"}}}));
+        QTRY_COMPARE_WITH_TIMEOUT(discovered.size(), 2, testTimeout(3000));
+        QCOMPARE(discovered.last().at(0).toUuid(), BluezAddress::identifierFor(otherAddress));
 
         m_central->stopScan();
         QVERIFY(!m_central->isScanning());
@@ -235,14 +237,17 @@ private Q_SLOTS:
         const QUuid stranger = BluezAddress::identifierFor("C0:FF:EE:00:00:99");
         QTRY_COMPARE_WITH_TIMEOUT(m_central->retrievePeripherals({stranger, kKeypad, kKeypad}), QList<QUuid>{kKeypad},
                                   3000);
-        QCOMPARE(m_central->peripheralName(kKeypad), QStringLiteral("VER32-Iviziz"));
+        QCOMPARE(m_central->peripheralName(kKeypad), kName);
         QVERIFY(m_central->peripheralName(stranger).isNull());
         QCOMPARE(m_central->peripheralState(kKeypad), BlePeripheralState::Disconnected);
 
         // A device object that BlueZ has not heard lately is no discovery.
         QSignalSpy discovered(m_central.get(), &BluezCentral::peripheralDiscovered);
         m_central->scanForPeripherals(kUart);
-        QTest::qWait(200);
+        // Known devices are looked at in the first turn of a scan, long before its StartDiscovery goes out.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            m_bluetoothd->control("Calls").arguments().value(0).toStringList().contains("StartDiscovery"),
+            testTimeout(3000));
         QVERIFY(discovered.isEmpty());
         m_central->stopScan();
 
@@ -290,31 +295,29 @@ private Q_SLOTS:
         QCOMPARE(values.at(0).at(2).toByteArray(), QByteArray("5"));
         QCOMPARE(values.at(1).at(2).toByteArray(), QByteArray("5"));
         QCOMPARE(values.at(2).at(2).toByteArray(), QByteArray("12\n"));
-        QVERIFY(values.at(2).at(3).toString().isNull());
+        QCOMPARE(values.at(2).at(3).value<BleError>(), BleError::none);
 
         // The keypad ends the link.
         QSignalSpy disconnected(m_central.get(), &BluezCentral::peripheralDisconnected);
         QVERIFY(m_bluetoothd->check("DropLink", {kAddress}));
         QVERIFY(disconnected.wait(3000));
         QCOMPARE(disconnected.first().at(0).toUuid(), kKeypad);
-        QVERIFY(disconnected.first().at(1).toString().isNull());
+        QCOMPARE(disconnected.first().at(1).value<BleError>(), BleError::none);
         QCOMPARE(m_central->peripheralState(kKeypad), BlePeripheralState::Disconnected);
     }
 
     void connectFailures_data()
     {
         QTest::addColumn<QVariantMap>("device");
-        QTest::addColumn<QString>("error");
-        QTest::newRow("error reply") << keypad({{"known", true}, {"connect", "fail"}})
-                                     << "org.bluez.Error.Failed: le-connection-abort-by-local";
-        QTest::newRow("never answers") << keypad({{"known", true}, {"connect", "hang"}})
-                                       << QStringLiteral("연결 시간이 초과되었어요");
-        QTest::newRow("unknown to BlueZ") << QVariantMap() << QStringLiteral("블루투스가 이 기기를 알지 못해요");
+        QTest::addColumn<BleError>("error");
+        QTest::newRow("error reply") << keypad({{"known", true}, {"connect", "fail"}}) << BleError::failed;
+        QTest::newRow("never answers") << keypad({{"known", true}, {"connect", "hang"}}) << BleError::timedOut;
+        QTest::newRow("unknown to BlueZ") << QVariantMap() << BleError::unknownDevice;
     }
     void connectFailures()
     {
         QFETCH(QVariantMap, device);
-        QFETCH(QString, error);
+        QFETCH(BleError, error);
         QVERIFY(startBluetoothd());
         makeCentral(timeouts());
         if (!device.isEmpty())
@@ -328,9 +331,9 @@ private Q_SLOTS:
         QVERIFY(failed.isEmpty()); // never inside the request
         QVERIFY(failed.wait(3000));
         QCOMPARE(failed.first().at(0).toUuid(), kKeypad);
-        QCOMPARE(failed.first().at(1).toString(), error);
+        QCOMPARE(failed.first().at(1).value<BleError>(), error);
         QCOMPARE(m_central->peripheralState(kKeypad), BlePeripheralState::Disconnected);
-        if (error == QStringLiteral("연결 시간이 초과되었어요")) {
+        if (error == BleError::timedOut) {
             // BlueZ is told to stop trying.
             QTRY_VERIFY_WITH_TIMEOUT(
                 m_bluetoothd->control("Calls").arguments().value(0).toStringList().contains("Disconnect " + kAddress),
@@ -364,7 +367,7 @@ private Q_SLOTS:
         m_central->cancelPeripheralConnection(kKeypad);
         QCOMPARE(m_central->peripheralState(kKeypad), BlePeripheralState::Disconnecting);
         QVERIFY(disconnected.wait(3000));
-        QVERIFY(disconnected.first().at(1).toString().isNull());
+        QCOMPARE(disconnected.first().at(1).value<BleError>(), BleError::none);
 
         // A connection still being made.
         QVERIFY(m_bluetoothd->check("SetConnectMode", {kAddress, "hang"}));
@@ -373,8 +376,12 @@ private Q_SLOTS:
         m_central->cancelPeripheralConnection(kKeypad);
         QVERIFY(disconnected.wait(3000));
         QCOMPARE(disconnected.size(), 2);
-        QTest::qWait(700); // past the connect bound: nothing else is reported
-        QVERIFY(failed.isEmpty());
+        // Nothing else is reported past the cancelled attempt's connect bound: a second attempt, made later
+        // with the same bound, times out after it, and its failure is the only one.
+        m_central->connectPeripheral(kKeypad);
+        QVERIFY(failed.wait(testTimeout()));
+        QCOMPARE(failed.size(), 1);
+        QCOMPARE(failed.first().at(1).value<BleError>(), BleError::timedOut);
         QCOMPARE(disconnected.size(), 2);
     }
 
@@ -421,7 +428,7 @@ private Q_SLOTS:
         QSignalSpy states(m_central.get(), &BluezCentral::stateChanged);
         m_bluetoothd->kill();
         QVERIFY(disconnected.wait(3000));
-        QVERIFY(!disconnected.first().at(1).toString().isEmpty());
+        QCOMPARE(disconnected.first().at(1).value<BleError>(), BleError::serviceGone);
         // Not powered on when the disconnection is reported, so nobody reconnects through a dead service.
         QCOMPARE(states.size(), 1);
         QCOMPARE(m_central->peripheralState(kKeypad), BlePeripheralState::Disconnected);
@@ -450,7 +457,7 @@ private Q_SLOTS:
         m_central->connectPeripheral(kKeypad);
         m_central->readRssi(kKeypad);
         QVERIFY(failed.wait(3000));
-        QCOMPARE(failed.first().at(1).toString(), QStringLiteral("연결 시간이 초과되었어요"));
+        QCOMPARE(failed.first().at(1).value<BleError>(), BleError::timedOut);
         QVERIFY2(ticks >= 10, qPrintable(QString::number(ticks)));
         m_bluetoothd->thaw();
         QVERIFY(m_bluetoothd->check("SetConnectMode", {kAddress, "ok"}));
@@ -464,23 +471,25 @@ private Q_SLOTS:
         QSignalSpy rssi(m_central.get(), &BluezCentral::rssiRead);
         m_central->readRssi(kKeypad);
         QVERIFY(rssi.wait(2000));
-        QVERIFY(!rssi.last().at(2).toString().isEmpty()); // not connected
+        QCOMPARE(rssi.last().at(2).value<BleError>(), BleError::notConnected);
 
         // Known but not heard: BlueZ has no RSSI for it.
         QVERIFY(m_bluetoothd->check("AddDevice", {keypad({{"known", true}, {"advertising", false}})}));
         QVERIFY(connectKeypad());
         m_central->readRssi(kKeypad);
         QVERIFY(rssi.wait(2000));
-        QVERIFY(!rssi.last().at(2).toString().isEmpty());
+        QCOMPARE(rssi.last().at(2).value<BleError>(), BleError::noRssi);
 
+        // Once BlueZ's change has arrived, a reading gives it.
         QVERIFY(m_bluetoothd->check(
             "SetDeviceProperty",
             {kAddress, "RSSI", QVariant::fromValue(QDBusVariant(QVariant::fromValue(short(-61))))}));
-        QTest::qWait(50);
-        m_central->readRssi(kKeypad);
-        QVERIFY(rssi.wait(2000));
+        const auto reading = [&] {
+            m_central->readRssi(kKeypad);
+            return rssi.wait(2000) && rssi.last().at(2).value<BleError>() == BleError::none;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(reading(), testTimeout());
         QCOMPARE(rssi.last().at(1).toInt(), -61);
-        QVERIFY(rssi.last().at(2).toString().isNull());
     }
 };
 

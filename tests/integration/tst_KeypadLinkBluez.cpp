@@ -3,12 +3,15 @@
 #include "HarnessProcess.h"
 #include "PrivateSystemBus.h"
 #include "TestSettings.h"
+#include "TestTimeouts.h"
 #include "core/Clock.h"
 #include "keypad/BLEManager.h"
+#include "platform/KeypadIdentity.h"
 #include "platform/linux/BluezAddress.h"
 #include "platform/linux/BluezCentral.h"
 #include "platform/linux/LogindWakeMonitor.h"
 
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QSignalSpy>
@@ -16,21 +19,24 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <memory>
 
 using namespace std::chrono_literals;
 
 namespace {
 
+const QString kName = KeypadIdentity::advertisedName();
 const QString kAddress = QStringLiteral("C0:FF:EE:00:00:01");
 const QUuid kKeypad = BluezAddress::identifierFor(kAddress);
-const QString kTimedOut = QStringLiteral("연결 시간이 초과되었어요");
+const QString kStartNotify =
+    QStringLiteral("StartNotify ") + KeypadIdentity::notifyCharacteristicUuid().toString(QUuid::WithoutBraces);
 
 QVariantMap keypad(QVariantMap options = {})
 {
     options.insert(QStringLiteral("address"), kAddress);
     if (!options.contains(QStringLiteral("name")))
-        options.insert(QStringLiteral("name"), QStringLiteral("VER32-Iviziz"));
+        options.insert(QStringLiteral("name"), kName);
     return options;
 }
 
@@ -53,6 +59,8 @@ private:
     std::unique_ptr<BLEManager> m_link;
 
     static constexpr int kConnectBoundMs = 700;
+    static constexpr int kWatchdogMs = 300;
+    static constexpr int kWakeDelayMs = 50;
 
     void startLink()
     {
@@ -65,8 +73,8 @@ private:
         m_central = std::make_unique<BluezCentral>(bus, timeouts);
         m_wake = std::make_unique<LogindWakeMonitor>(bus, 1500);
         BLEManager::Timing timing;
-        timing.watchdogPeriod = 300ms;
-        timing.wakeDelay = 50ms;
+        timing.watchdogPeriod = std::chrono::milliseconds(kWatchdogMs);
+        timing.wakeDelay = std::chrono::milliseconds(kWakeDelayMs);
         timing.rssiPollPeriod = 100ms;
         m_link = std::make_unique<BLEManager>(*m_central, *m_wake, *m_defaults, m_clock, timing);
     }
@@ -75,7 +83,7 @@ private:
     void rememberKeypad()
     {
         const QByteArray stored = "[{\"id\":\"" + kKeypad.toString(QUuid::WithoutBraces).toUpper().toLatin1() +
-                                  "\",\"originalName\":\"VER32-Iviziz\",\"lastSeen\":700000000}]";
+                                  "\",\"originalName\":\"" + kName.toUtf8() + "\",\"lastSeen\":700000000}]";
         m_defaults->setData(QString::fromLatin1(BLEManager::knownDevicesKey), stored);
     }
 
@@ -89,8 +97,7 @@ private:
     /// Waits until the keypad's notifications are on.
     bool waitNotifying()
     {
-        return QTest::qWaitFor([&] { return calls().contains("StartNotify 6e400003-b5a3-f393-e0a9-e50e24dcca9e"); },
-                               5000);
+        return QTest::qWaitFor([&] { return calls().contains(kStartNotify); }, testTimeout());
     }
 
     bool press(const QByteArray& payload) { return m_bluetoothd->check("Notify", {kAddress, payload}); }
@@ -124,12 +131,11 @@ private Q_SLOTS:
     {
         QTest::addColumn<QVariantMap>("device");
         QTest::addColumn<QString>("recordedName"); // empty: not accepted
-        QTest::newRow("advertised name") << keypad() << "VER32-Iviziz";
-        QTest::newRow("advertised name, no UUIDs yet") << keypad({{"uuids", false}}) << "VER32-Iviziz";
+        QTest::newRow("advertised name") << keypad() << kName;
+        QTest::newRow("advertised name, no UUIDs yet") << keypad({{"uuids", false}}) << kName;
         QTest::newRow("other advertised name, peripheral name")
-            << keypad({{"name", "Keys"}, {"alias", "VER32-Iviziz"}}) << "Keys";
-        QTest::newRow("peripheral name only")
-            << QVariantMap{{"address", kAddress}, {"alias", "VER32-Iviziz"}} << "VER32-Iviziz";
+            << keypad({{"name", "Keys"}, {"alias", kName}}) << "Keys";
+        QTest::newRow("peripheral name only") << QVariantMap{{"address", kAddress}, {"alias", kName}} << kName;
         QTest::newRow("other letter case") << keypad({{"name", "ver32-iviziz"}}) << QString();
         QTest::newRow("peripheral name in other letter case")
             << QVariantMap{{"address", kAddress}, {"alias", "VER32-IVIZIZ"}} << QString();
@@ -143,11 +149,15 @@ private Q_SLOTS:
         QVERIFY(m_bluetoothd->check("AddDevice", {device}));
         startLink();
         if (recordedName.isEmpty()) {
-            QTRY_VERIFY_WITH_TIMEOUT(calls().contains("StartDiscovery"), 3000);
-            QTest::qWait(400); // longer than a watchdog period
+            QTRY_VERIFY_WITH_TIMEOUT(calls().contains("StartDiscovery"), testTimeout(3000));
+            // The device was seen when discovery started. A keypad that comes into range after it is taken,
+            // so by then the first one had its chance and was passed over.
+            const QString sentinel = QStringLiteral("C0:FF:EE:00:00:02");
+            QVERIFY(m_bluetoothd->check("AddDevice", {QVariantMap{{"address", sentinel}, {"name", kName}}}));
+            QVERIFY(waitConnected());
+            QCOMPARE(m_link->connectedDeviceID(), BluezAddress::identifierFor(sentinel));
             QVERIFY(!calls().contains("Connect " + kAddress));
-            QCOMPARE(m_link->connectionState(), ConnectionState::Scanning);
-            QVERIFY(m_link->knownDevices().isEmpty());
+            QCOMPARE(m_link->knownDevices().size(), 1);
             return;
         }
         QVERIFY(waitConnected());
@@ -170,8 +180,11 @@ private Q_SLOTS:
             QVERIFY(m_bluetoothd->start({"--no-adapter"}));
         startLink();
         QTRY_COMPARE_WITH_TIMEOUT(m_central->state(), BleCentralState::Unsupported, 3000);
-        QTest::qWait(400); // a watchdog period
+        // Without Bluetooth the watchdog finds nothing to do and shows nothing: no event to wait for, so
+        // a watchdog period is let pass.
+        QTest::qWait(kWatchdogMs + 100);
         QCOMPARE(m_link->connectionState(), ConnectionState::Disconnected);
+        QVERIFY(!m_central->isScanning());
         if (bluetoothdAtStart)
             QVERIFY(m_bluetoothd->check("SetAdapterPresent", {true}));
         else
@@ -194,11 +207,14 @@ private Q_SLOTS:
         for (const QByteArray& payload : payloads)
             QVERIFY(press(payload));
         QVERIFY(press("+3"));
-        QTRY_COMPARE_WITH_TIMEOUT(m_link->totalPresses(), 5, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_link->totalPresses(), 5, testTimeout(3000));
         QCOMPARE(m_link->lastKeyEvent()->rawNumber, 3);
         QCOMPARE(events.size(), 5);
-        QTest::qWait(50);
-        QCOMPARE(m_link->totalPresses(), 5);
+        // A last press shows that nothing else came in between.
+        QVERIFY(press("7"));
+        QTRY_COMPARE_WITH_TIMEOUT(m_link->lastKeyEvent()->rawNumber, 7, testTimeout(3000));
+        QCOMPARE(m_link->totalPresses(), 6);
+        QCOMPARE(events.size(), 6);
     }
 
     void droppedLinkReconnects()
@@ -225,16 +241,18 @@ private Q_SLOTS:
         QVERIFY(m_bluetoothd->start());
         QVERIFY(m_bluetoothd->check("AddDevice", {keypad()}));
         startLink();
-        QTest::qWait(500);
+        // The link decides when Bluetooth reports powered on, in the same turn: it starts no scan.
+        QTRY_COMPARE_WITH_TIMEOUT(m_central->state(), BleCentralState::PoweredOn, testTimeout(3000));
         QCOMPARE(m_link->connectionState(), ConnectionState::Disconnected);
-        QVERIFY(!calls().contains("StartDiscovery"));
+        QVERIFY(!m_central->isScanning());
 
         m_link->reconnect();
         QVERIFY(waitConnected());
+        // Likewise when the disconnection is reported.
         QVERIFY(m_bluetoothd->check("DropLink", {kAddress}));
-        QTRY_COMPARE_WITH_TIMEOUT(m_link->connectionState(), ConnectionState::Disconnected, 3000);
-        QTest::qWait(500);
-        QCOMPARE(m_link->connectionState(), ConnectionState::Disconnected);
+        QTRY_COMPARE_WITH_TIMEOUT(m_link->connectionState(), ConnectionState::Disconnected, testTimeout(3000));
+        QVERIFY(!m_central->isScanning());
+        QCOMPARE(m_central->peripheralState(kKeypad), BlePeripheralState::Disconnected);
         m_link->reconnect();
         QVERIFY(waitConnected());
     }
@@ -254,8 +272,10 @@ private Q_SLOTS:
         QSignalSpy woke(m_wake.get(), &WakeMonitor::didWake);
         QVERIFY(m_logind->check("EmitPrepareForSleep", {true}));
         QVERIFY(m_logind->check("EmitPrepareForSleep", {false}));
-        QVERIFY(woke.wait(3000));
-        QTest::qWait(700); // two watchdog periods and the wake delay
+        QVERIFY(woke.wait(testTimeout(3000)));
+        // Held back, the link does nothing visible: no event to wait for, so the wake delay and two watchdog
+        // periods are let pass.
+        QTest::qWait(kWakeDelayMs + 2 * kWatchdogMs + 100);
         QCOMPARE(m_link->connectionState(), ConnectionState::Disconnected);
         QVERIFY(!calls().contains("Connect " + kAddress));
         QVERIFY(!calls().contains("StartDiscovery"));
@@ -272,8 +292,11 @@ private Q_SLOTS:
         QVERIFY(waitConnected());
         QVERIFY(m_bluetoothd->check("SetPowered", {false}));
         QTRY_COMPARE_WITH_TIMEOUT(m_link->connectionState(), ConnectionState::Disconnected, 3000);
-        QTest::qWait(400);
+        // While Bluetooth is off the watchdog finds nothing to do and shows nothing: no event to wait for, so
+        // a watchdog period is let pass.
+        QTest::qWait(kWatchdogMs + 100);
         QCOMPARE(m_link->connectionState(), ConnectionState::Disconnected);
+        QVERIFY(!m_central->isScanning());
         QVERIFY(m_bluetoothd->check("SetPowered", {true}));
         QVERIFY(waitConnected());
         QVERIFY(waitNotifying());
@@ -287,7 +310,8 @@ private Q_SLOTS:
         QVERIFY(waitConnected());
         m_bluetoothd->kill();
         QTRY_COMPARE_WITH_TIMEOUT(m_link->connectionState(), ConnectionState::Disconnected, 3000);
-        QVERIFY(!m_link->lastDisconnect().isNull());
+        QVERIFY2(m_link->lastDisconnect().endsWith(QStringLiteral(" · 블루투스 서비스가 중지되었어요")),
+                 qPrintable(m_link->lastDisconnect()));
 
         QVERIFY(m_bluetoothd->start());
         QVERIFY(m_bluetoothd->check("AddDevice", {keypad()}));
@@ -362,9 +386,7 @@ private Q_SLOTS:
         QByteArray output;
         // Once the program has asked for notifications, one press must come out as one line.
         const auto pressAndRead = [&](const QByteArray& number) {
-            if (!QTest::qWaitFor([&] { return calls().contains("StartNotify 6e400003-b5a3-f393-e0a9-e50e24dcca9e"); },
-                                 20000) ||
-                !press(number))
+            if (!QTest::qWaitFor([&] { return calls().contains(kStartNotify); }, testTimeout(20000)) || !press(number))
                 return false;
             return QTest::qWaitFor(
                 [&] {
@@ -388,18 +410,27 @@ private Q_SLOTS:
         startLink();
         QTRY_COMPARE_WITH_TIMEOUT(m_link->connectionState(), ConnectionState::Scanning, 3000);
 
+        // A call that waited for the frozen bluetoothd would stop the event loop for the call's time-out; the
+        // loop's own ticks must keep coming with no such gap.
         int ticks = 0;
+        qint64 longestGap = 0;
+        QElapsedTimer sinceTick;
+        sinceTick.start();
         QTimer timer;
-        connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+        connect(&timer, &QTimer::timeout, [&] {
+            ++ticks;
+            longestGap = std::max(longestGap, sinceTick.restart());
+        });
         timer.start(20);
         m_bluetoothd->freeze();
-        // Calls go out to the frozen bluetoothd from the user and the watchdog.
+        // Calls go out to the frozen bluetoothd from the user and from the watchdog (over two of its periods).
+        const int ticksPerWatchdog = kWatchdogMs / 20;
         m_link->reconnect();
-        QTest::qWait(1000);
+        QTRY_VERIFY_WITH_TIMEOUT(ticks >= 2 * ticksPerWatchdog, testTimeout());
         m_link->disconnectKeypad();
         m_link->reconnect();
-        QTest::qWait(500);
-        QVERIFY2(ticks >= 40, qPrintable(QString::number(ticks)));
+        QTRY_VERIFY_WITH_TIMEOUT(ticks >= 4 * ticksPerWatchdog, testTimeout());
+        QVERIFY2(longestGap < 1500, qPrintable(QString::number(longestGap)));
         m_bluetoothd->thaw();
 
         QVERIFY(m_bluetoothd->check("AddDevice", {keypad()}));

@@ -1,9 +1,13 @@
 #include "KeypadLinkFixture.h"
-#include "keypad/KeyMapping.h"
+#include "TestTimeouts.h"
 
 #include <QLocale>
 #include <QSignalSpy>
+#include <QTemporaryFile>
 #include <QTest>
+
+#include <cstdio>
+#include <unistd.h>
 
 using namespace std::chrono_literals;
 
@@ -18,7 +22,24 @@ void rememberKeypadA(KeypadLinkFixture& link)
     link.defaults().setData(QStringLiteral("BLEManager.knownDevices"),
                             R"([{"id":"8A0B2C3D-4E5F-4071-8293-A4B5C6D7E8F9","originalName":"VER32-Iviziz",)"
                             R"("lastSeen":700000000}])");
-    link.central.addPeripheral(keypadA, QStringLiteral("VER32-Iviziz"));
+    link.central.addPeripheral(keypadA, BLEManager::advertisedName());
+}
+
+/// Runs `work` with the process's standard output going to a temporary file and returns what was written.
+template <typename Work> QByteArray standardOutputOf(Work work)
+{
+    QTemporaryFile file;
+    if (!file.open())
+        return "(no temporary file)";
+    std::fflush(stdout);
+    const int saved = ::dup(STDOUT_FILENO);
+    ::dup2(file.handle(), STDOUT_FILENO);
+    work();
+    std::fflush(stdout);
+    ::dup2(saved, STDOUT_FILENO);
+    ::close(saved);
+    file.seek(0);
+    return file.readAll();
 }
 
 } // namespace
@@ -29,6 +50,13 @@ class TestBLEManager : public QObject
 
 private Q_SLOTS:
     void initTestCase() { qputenv("TZ", "UTC"); }
+
+    void keypadIdentity()
+    {
+        QCOMPARE(BLEManager::advertisedName(), QStringLiteral("VER32-Iviziz"));
+        QCOMPARE(BLEManager::serviceUuid(), QUuid(QStringLiteral("6E400001-B5A3-F393-E0A9-E50E24DCCA9E")));
+        QCOMPARE(BLEManager::notifyCharacteristicUuid(), QUuid(QStringLiteral("6E400003-B5A3-F393-E0A9-E50E24DCCA9E")));
+    }
 
     void startScansAndConnectsToRememberedKeypad()
     {
@@ -48,7 +76,7 @@ private Q_SLOTS:
         QCOMPARE(ble.connectionState(), ConnectionState::Scanning);
 
         link.clock.advance(60);
-        link.central.addPeripheral(keypadA, QStringLiteral("VER32-Iviziz v2"));
+        link.central.addPeripheral(keypadA, QStringLiteral("Keypad v2"));
         link.central.completeConnection(keypadA);
         QCOMPARE(ble.connectionState(), ConnectionState::Connected);
         QCOMPARE(ble.connectedDeviceID(), keypadA);
@@ -59,24 +87,25 @@ private Q_SLOTS:
         QCOMPARE(link.central.serviceDiscoveries().first().uuids, QList<QUuid>{BLEManager::serviceUuid()});
         QCOMPARE(ble.knownDevices().size(), 1);
         QCOMPARE(ble.knownDevices().first().lastSeen, link.clock.now());
-        QCOMPARE(ble.knownDevices().first().originalName, QStringLiteral("VER32-Iviziz v2"));
+        QCOMPARE(ble.knownDevices().first().originalName, QStringLiteral("Keypad v2"));
         QCOMPARE(ble.connectedDevice()->id, keypadA);
 
         // Only the keypad's service and characteristic are followed; reports with an error stop the chain.
         const BleService otherService{QStringLiteral("/s1"), QUuid::createUuid()};
         const BleCharacteristic otherCharacteristic{QStringLiteral("/s1/c1"), QUuid::createUuid()};
-        Q_EMIT link.central.servicesDiscovered(keypadA, {FakeBleCentral::keypadService()}, QStringLiteral("failed"));
+        Q_EMIT link.central.servicesDiscovered(keypadA, {FakeBleCentral::keypadService()}, BleError::failed);
         QVERIFY(link.central.characteristicDiscoveries().isEmpty());
-        Q_EMIT link.central.servicesDiscovered(keypadA, {otherService, FakeBleCentral::keypadService()}, QString());
+        Q_EMIT link.central.servicesDiscovered(keypadA, {otherService, FakeBleCentral::keypadService()},
+                                               BleError::none);
         QCOMPARE(link.central.characteristicDiscoveries().size(), 1);
         QCOMPARE(link.central.characteristicDiscoveries().first().uuids,
                  QList<QUuid>{BLEManager::notifyCharacteristicUuid()});
         const QList<BleCharacteristic> characteristics{otherCharacteristic, FakeBleCentral::keypadCharacteristic()};
         Q_EMIT link.central.characteristicsDiscovered(keypadA, FakeBleCentral::keypadService(), characteristics,
-                                                      QStringLiteral("failed"));
+                                                      BleError::failed);
         QVERIFY(link.central.enabledNotifications().isEmpty());
         Q_EMIT link.central.characteristicsDiscovered(keypadA, FakeBleCentral::keypadService(), characteristics,
-                                                      QString());
+                                                      BleError::none);
         QCOMPARE(link.central.enabledNotifications().size(), 1);
         QCOMPARE(link.central.enabledNotifications().first().uuid, BLEManager::notifyCharacteristicUuid());
     }
@@ -86,7 +115,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("advertisedName");
         QTest::addColumn<QString>("peripheralName");
         QTest::addColumn<bool>("accepted");
-        const QString keypad = QStringLiteral("VER32-Iviziz");
+        const QString keypad = BLEManager::advertisedName();
         QTest::newRow("advertised name") << keypad << QString() << true;
         QTest::newRow("peripheral name when nothing advertised") << QString() << keypad << true;
         QTest::newRow("other advertised name, keypad peripheral name") << QStringLiteral("UART") << keypad << true;
@@ -117,49 +146,67 @@ private Q_SLOTS:
         KeypadLinkFixture link;
         BLEManager& ble = link.start();
         link.connectByScan(keypadB);
+        ble.assign(5, 9);
         QSignalSpy events(&ble, &BLEManager::lastKeyEventChanged);
         QSignalSpy presses(&ble, &BLEManager::totalPressesChanged);
+        QSignalSpy pressed(&ble, &BLEManager::keyPressed);
 
         // Ignored: invalid payloads, a missing value and an update that carries an error.
         link.central.notify(keypadB, QByteArray("5x"));
         link.central.notify(keypadB, QByteArray("\x05"));
         link.central.notify(keypadB, QByteArray());
-        link.central.notify(keypadB, QByteArray("5"), QStringLiteral("read failed"));
+        link.central.notify(keypadB, QByteArray("5"), BleError::failed);
         QCOMPARE(ble.totalPresses(), 0);
         QVERIFY(!ble.lastKeyEvent());
         QCOMPARE(events.count(), 0);
+        QCOMPARE(pressed.count(), 0);
 
-        // Two equal presses are two events.
-        link.central.notify(keypadB, QByteArray("5\n"));
-        const KeyEvent first = *ble.lastKeyEvent();
-        link.central.notify(keypadB, QByteArray(" 5 "));
-        const KeyEvent second = *ble.lastKeyEvent();
+        // Two equal presses are two events; the link itself prints nothing.
+        KeyEvent first;
+        KeyEvent second;
+        const QByteArray printed = standardOutputOf([&] {
+            link.central.notify(keypadB, QByteArray("5\n"));
+            first = *ble.lastKeyEvent();
+            link.central.notify(keypadB, QByteArray(" 5 "));
+            second = *ble.lastKeyEvent();
+        });
+        QCOMPARE(printed, QByteArray());
         QCOMPARE(events.count(), 2);
-        QCOMPARE(presses.count(), 2);
-        QCOMPARE(ble.totalPresses(), 2);
+        // Each press also comes with its mapped position.
+        QCOMPARE(pressed.count(), 2);
+        QCOMPARE(pressed.at(1), (QVariantList{qint64(9), qint64(5)}));
+        link.central.notify(keypadB, QByteArray("7"));
+        QCOMPARE(pressed.at(2), (QVariantList{qint64(7), qint64(7)}));
+        QCOMPARE(ble.totalPresses(), 3);
+        QCOMPARE(presses.count(), 3);
         QCOMPARE(first.rawNumber, 5);
         QCOMPARE(second.rawNumber, 5);
         QVERIFY(!first.id.isNull());
         QVERIFY(first.id != second.id);
-        QCOMPARE(ble.property("lastKeyEvent").value<KeyEvent>(), second);
+        QCOMPARE(ble.lastKeyEvent()->rawNumber, 7);
+        QCOMPARE(ble.property("lastKeyEvent").value<KeyEvent>(), *ble.lastKeyEvent());
     }
 
     void disconnectionIsReportedAndReconnects_data()
     {
-        QTest::addColumn<QString>("error");
+        QTest::addColumn<BleError>("error");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("peer ended it") << QString() << QStringLiteral("기기가 연결을 끊었어요");
-        QTest::newRow("with an error") << QStringLiteral("Connection timed out")
-                                       << QStringLiteral("Connection timed out");
+        QTest::newRow("peer ended it") << BleError::none << QStringLiteral("기기가 연결을 끊었어요");
+        QTest::newRow("Bluetooth service stopped")
+            << BleError::serviceGone << QStringLiteral("블루투스 서비스가 중지되었어요");
+        QTest::newRow("link lost") << BleError::linkLost << QStringLiteral("연결이 끊어졌어요");
+        QTest::newRow("timed out") << BleError::timedOut << QStringLiteral("연결 시간이 초과되었어요");
+        QTest::newRow("other failure") << BleError::failed << QStringLiteral("기기가 연결을 끊었어요");
     }
 
     void disconnectionIsReportedAndReconnects()
     {
-        QFETCH(QString, error);
+        QFETCH(BleError, error);
         QFETCH(QString, reason);
         KeypadLinkFixture link;
         rememberKeypadA(link);
-        BLEManager& ble = link.start(BLEManager::Timing{1h, 1h, 20ms});
+        // The watchdog ticks with the signal poll's period, so its ticks show how long the poll had to fire.
+        BLEManager& ble = link.start(BLEManager::Timing{20ms, 1h, 20ms});
         link.central.completeConnection(keypadA);
         link.central.notify(keypadA, "3");
         link.central.answerRssi(keypadA, -61);
@@ -181,15 +228,18 @@ private Q_SLOTS:
         QCOMPARE(ble.connectionState(), ConnectionState::Scanning);
         QCOMPARE(link.central.connectRequests(), QList<QUuid>{keypadA});
         QCOMPARE(link.central.scannedServices().size(), 1);
-        // The signal poll ended with the connection; a late answer is stale.
-        QTest::qWait(80);
+        // The signal poll ended with the connection: after three watchdog ticks (each asks the platform for
+        // the remembered keypad) a running poll would have asked for the signal strength twice. A late answer
+        // is stale.
+        const auto watchdogTicks = [&] { return link.central.retrieveRequests().size() - 1; };
+        QTRY_VERIFY_WITH_TIMEOUT(watchdogTicks() >= 3, testTimeout());
         QCOMPARE(link.central.rssiReadCount(), 0);
         link.central.answerRssi(keypadA, -40);
         QVERIFY(!ble.rssi());
 
         link.central.completeConnection(keypadA);
         QCOMPARE(ble.connectionState(), ConnectionState::Connected);
-        QTRY_VERIFY(link.central.rssiReadCount() >= 3);
+        QTRY_VERIFY_WITH_TIMEOUT(link.central.rssiReadCount() >= 3, testTimeout());
     }
 
     void failedConnectionRetriesWithoutReport()
@@ -198,7 +248,7 @@ private Q_SLOTS:
         BLEManager& ble = link.start();
         link.central.discover(keypadB, BLEManager::advertisedName(), QString());
         QCOMPARE(link.central.connectRequests(), QList<QUuid>{keypadB});
-        link.central.failConnection(keypadB, QStringLiteral("Software caused connection abort"));
+        link.central.failConnection(keypadB, BleError::timedOut);
         QVERIFY(ble.lastDisconnect().isNull());
         QCOMPARE(ble.connectionState(), ConnectionState::Scanning);
         QCOMPARE(link.central.scannedServices().size(), 2);
@@ -271,6 +321,8 @@ private Q_SLOTS:
         link.central.clearRecords();
         link.wake.wake();
         link.central.setState(BleCentralState::PoweredOn);
+        // Nothing the link does while it holds back is visible, so there is no later event to wait for: let
+        // the wake delay and several watchdog periods pass.
         QTest::qWait(120);
         QVERIFY(link.central.scannedServices().isEmpty());
         QVERIFY(link.central.connectRequests().isEmpty());
@@ -331,7 +383,7 @@ private Q_SLOTS:
             link.wake.wake();
             QVERIFY(link.central.scannedServices().isEmpty()); // the wake is followed after a delay
         }
-        QTRY_COMPARE(link.central.scannedServices().size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(link.central.scannedServices().size(), 1, testTimeout());
         QCOMPARE(ble.connectionState(), ConnectionState::Scanning);
     }
 

@@ -1,3 +1,4 @@
+#include "platform/KeypadIdentity.h"
 #include "platform/linux/BluezAddress.h"
 
 #include <QTest>
@@ -48,7 +49,7 @@ private Q_SLOTS:
 
     void foreignUuidsHaveNoAddress()
     {
-        QVERIFY(!BluezAddress::addressOf(QUuid("6E400001-B5A3-F393-E0A9-E50E24DCCA9E")));
+        QVERIFY(!BluezAddress::addressOf(KeypadIdentity::serviceUuid()));
         QVERIFY(!BluezAddress::addressOf(QUuid("00000000-0000-0000-0001-AABBCCDDEE01")));
     }
 
@@ -59,7 +60,7 @@ private Q_SLOTS:
         QTest::newRow("dashed") << "AA-BB-CC-DD-EE-01" << true;
         QTest::newRow("dashed lower case") << "aa-bb-cc-dd-ee-01" << true;
         QTest::newRow("colons") << "AA:BB:CC:DD:EE:01" << true;
-        QTest::newRow("a name") << "VER32-Iviziz" << false;
+        QTest::newRow("a name") << KeypadIdentity::advertisedName() << false;
         QTest::newRow("another address") << "AA-BB-CC-DD-EE-02" << false;
     }
     void addressAliases()

@@ -1,6 +1,9 @@
+#include "core/StrictJson.h"
 #include "keypad/DeviceRecord.h"
 #include "keypad/KeyMapping.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QTest>
 
 using Mapping = QMap<qint64, qint64>;
@@ -154,6 +157,67 @@ private Q_SLOTS:
                                     R"("customName":"내 키패드","lastSeen":786297601}])";
         QCOMPARE(::encodeDeviceRecords(records), expected);
         QCOMPARE(::encodeDeviceRecords({}), QByteArray("[]"));
+    }
+
+    // The stored device records escape strings as QJsonDocument does. The project's other JSON writer,
+    // StrictJson::quoted, agrees on every valid string but not on unpaired surrogates, which can reach a record
+    // (a name typed in QML, whose strings may hold them, or a stored "\ud800" read back), so the records keep
+    // QJsonDocument's escaping and their stored bytes stay as they were.
+    void stringEscaping_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QByteArray>("jsonDocument");
+        QTest::addColumn<QByteArray>("strictQuoted");
+
+        const auto same = [](const char* name, const QString& text, const QByteArray& bytes) {
+            QTest::newRow(name) << text << bytes << bytes;
+        };
+        same("plain", QStringLiteral("VER32-Iviziz"), "\"VER32-Iviziz\"");
+        same("empty", QString(), "\"\"");
+        same("quote and backslash", QStringLiteral("a\"b\\c"), "\"a\\\"b\\\\c\"");
+        same("slash", QStringLiteral("a/b</"), "\"a/b</\"");
+        same("short escapes", QStringLiteral("\b\f\n\r\t"), "\"\\b\\f\\n\\r\\t\"");
+        same("NUL", QString(QChar(0)), "\"\\u0000\"");
+        same("other controls", QStringLiteral("\x01\x1f\x0b"), "\"\\u0001\\u001f\\u000b\"");
+        same("DEL", QStringLiteral("\x7f"), "\"\x7f\"");
+        same("Latin-1", QStringLiteral("é\u00a0"), "\"\xc3\xa9\xc2\xa0\"");
+        same("Hangul", QStringLiteral("책상"), "\"\xec\xb1\x85\xec\x83\x81\"");
+        same("emoji", QStringLiteral("\U0001F600"), "\"\xf0\x9f\x98\x80\"");
+        same("line and paragraph separators", QStringLiteral("\u2028\u2029"), "\"\xe2\x80\xa8\xe2\x80\xa9\"");
+        same("byte order mark", QStringLiteral("\ufeff"), "\"\xef\xbb\xbf\"");
+        same("noncharacter", QStringLiteral("\uffff"), "\"\xef\xbf\xbf\"");
+
+        // Unpaired surrogates: QJsonDocument writes an escape, StrictJson::quoted writes U+FFFD.
+        QTest::newRow("lone high surrogate")
+            << QString(QChar(0xD800)) << QByteArray("\"\\ud800\"") << QByteArray("\"\xef\xbf\xbd\"");
+        QTest::newRow("lone low surrogate")
+            << QString(QChar(0xDC00)) << QByteArray("\"\\udc00\"") << QByteArray("\"\xef\xbf\xbd\"");
+        QTest::newRow("high surrogate before a letter") << (QString(QChar(0xDBFF)) + u'a') << QByteArray("\"\\udbffa\"")
+                                                        << QByteArray("\"\xef\xbf\xbd"
+                                                                      "a\"");
+        QTest::newRow("surrogates in the wrong order")
+            << (QString(QChar(0xDC00)) + QChar(0xD800)) << QByteArray("\"\\udc00\\ud800\"")
+            << QByteArray("\"\xef\xbf\xbd\xef\xbf\xbd\"");
+    }
+
+    void stringEscaping()
+    {
+        QFETCH(QString, text);
+        QFETCH(QByteArray, jsonDocument);
+        QFETCH(QByteArray, strictQuoted);
+        const QByteArray array = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
+        QCOMPARE(array.mid(1, array.size() - 2), jsonDocument);
+        QCOMPARE(StrictJson::quoted(text), strictQuoted);
+
+        // A record stores the name exactly so.
+        const DeviceRecord record{keypadId, text, text, stored(0)};
+        const QByteArray encoded = ::encodeDeviceRecords({record});
+        QVERIFY2(encoded.contains(",\"originalName\":" + jsonDocument + ",\"customName\":" + jsonDocument + ","),
+                 encoded);
+        // It reads back unchanged, unpaired surrogates included; only U+FEFF is dropped by Qt's JSON reader.
+        QString readBack = text;
+        readBack.remove(QChar(0xFEFF));
+        QCOMPARE(::decodeDeviceRecords(encoded)->first().originalName, readBack);
     }
 
     void displayName_data()

@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+
 namespace {
 
 // A picture whose centred square is green and whose two margins are red and blue.
@@ -236,6 +238,29 @@ private Q_SLOTS:
         QCOMPARE(fixture.beeps, 1);
         QVERIFY(store->hasAvatar());
         QCOMPARE(bytes(), before);
+    }
+
+    // The picture is the user's alone whatever the umask, also when it replaces one that others could read.
+    void avatarIsTheUsersAlone()
+    {
+        const mode_t previousMask = ::umask(0);
+        Fixture fixture;
+        auto store = fixture.open();
+        struct stat info
+        {
+        };
+        const QByteArray path = QFile::encodeName(fixture.avatarPath());
+        store->setAvatarFromPath(fixture.writePicture(QStringLiteral("a.png"), framedPicture(40, 30)));
+        const bool statted = ::stat(path.constData(), &info) == 0;
+        const mode_t first = info.st_mode & 07777;
+        const bool opened = ::chmod(path.constData(), 0644) == 0;
+        store->setAvatarFromPath(fixture.writePicture(QStringLiteral("b.png"), framedPicture(30, 40)));
+        const bool restatted = ::stat(path.constData(), &info) == 0;
+        ::umask(previousMask);
+        QVERIFY(statted && opened && restatted);
+        QCOMPARE(first, mode_t(0600));
+        QCOMPARE(info.st_mode & 07777, mode_t(0600));
+        QCOMPARE(fixture.beeps, 0);
     }
 
     void removeAvatar_data()

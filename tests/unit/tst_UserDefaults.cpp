@@ -1,7 +1,36 @@
 #include "TestSettings.h"
 
+#include <QDir>
+#include <QFile>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+int fileMode(const QString& path)
+{
+    struct stat info
+    {
+    };
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 07777) : -1;
+}
+
+// Sets the process umask for the scope.
+class UmaskScope
+{
+public:
+    explicit UmaskScope(mode_t mask) : m_previous(::umask(mask)) {}
+    ~UmaskScope() { ::umask(m_previous); }
+
+private:
+    mode_t m_previous;
+};
+
+} // namespace
 
 class TestUserDefaults : public QObject
 {
@@ -75,6 +104,115 @@ private Q_SLOTS:
         defaults->registerDefaults({{QStringLiteral("flag"), true}, {QStringLiteral("count"), 7}});
         QCOMPARE(defaults->boolValue(QStringLiteral("flag")), expectedBool);
         QCOMPARE(defaults->intValue(QStringLiteral("count")), expectedInt);
+    }
+
+    // A write that cannot reach the disk keeps the value in memory, is reported once per key, and is stored by
+    // the first write that succeeds afterwards.
+    void writeFailures_data()
+    {
+        QTest::addColumn<QString>("blocker");
+        QTest::newRow("folder is a file") << "parentIsFile";
+        QTest::newRow("settings file is a folder") << "fileIsFolder";
+        QTest::newRow("read-only folder") << "readOnlyFolder";
+    }
+
+    void writeFailures()
+    {
+        QFETCH(QString, blocker);
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("Rizovo"));
+        const QString path = folder + QStringLiteral("/Rizovo.conf");
+        const auto block = [&] {
+            if (blocker == QLatin1String("parentIsFile")) {
+                QFile file(folder);
+                return file.open(QIODevice::WriteOnly);
+            }
+            if (blocker == QLatin1String("fileIsFolder"))
+                return QDir().mkpath(path);
+            return QDir().mkpath(folder) &&
+                   QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        };
+        const auto unblock = [&] {
+            if (blocker == QLatin1String("parentIsFile"))
+                return QFile::remove(folder) && QDir().mkpath(folder);
+            if (blocker == QLatin1String("fileIsFolder"))
+                return QDir(path).removeRecursively();
+            return QFile::setPermissions(folder,
+                                         QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        };
+        if (blocker == QLatin1String("readOnlyFolder") && ::geteuid() == 0)
+            QSKIP("permissions do not bind root");
+        QVERIFY(block());
+
+        UserDefaults defaults(path);
+        QSignalSpy failed(&defaults, &UserDefaults::writeFailed);
+        QSignalSpy changed(&defaults, &UserDefaults::changed);
+        defaults.setValue(QStringLiteral("a"), 1);
+        defaults.setValue(QStringLiteral("a"), 2);
+        defaults.setBool(QStringLiteral("b"), true);
+        defaults.remove(QStringLiteral("b"));
+        QCOMPARE(failed.count(), 2);
+        QCOMPARE(failed.at(0).first().toString(), QStringLiteral("a"));
+        QCOMPARE(failed.at(1).first().toString(), QStringLiteral("b"));
+        QCOMPARE(changed.count(), 4);
+        // The app goes on showing what the user chose.
+        QCOMPARE(defaults.intValue(QStringLiteral("a")), 2);
+        QVERIFY(!defaults.hasObject(QStringLiteral("b")));
+
+        // Once the file can be written, the next write stores everything held in memory.
+        QVERIFY(unblock());
+        defaults.setValue(QStringLiteral("c"), 3);
+        QCOMPARE(failed.count(), 2);
+        auto reader = std::make_unique<UserDefaults>(path);
+        QCOMPARE(reader->intValue(QStringLiteral("a")), 2);
+        QCOMPARE(reader->intValue(QStringLiteral("c")), 3);
+        reader.reset();
+
+        // A key that fails again after a success is reported again.
+        QVERIFY(QDir(folder).removeRecursively());
+        QVERIFY(block());
+        defaults.setValue(QStringLiteral("a"), 4);
+        QCOMPARE(failed.count(), 3);
+        QCOMPARE(defaults.intValue(QStringLiteral("a")), 4);
+        QVERIFY(unblock());
+    }
+
+    // A malformed file read at start is not a failed write.
+    void formatErrorIsNotAWriteFailure()
+    {
+        TestSettings settings;
+        settings.writeFile("[General\nx=1\n");
+        auto defaults = settings.open();
+        QSignalSpy failed(defaults.get(), &UserDefaults::writeFailed);
+        defaults->setValue(QStringLiteral("k"), 5);
+        defaults->setValue(QStringLiteral("k"), 6);
+        QCOMPARE(failed.count(), 0);
+        QCOMPARE(settings.open()->intValue(QStringLiteral("k")), 6);
+    }
+
+    void fileIsTheUsersAlone_data()
+    {
+        QTest::addColumn<int>("existingMode"); // -1: no file yet
+        QTest::newRow("new file") << -1;
+        QTest::newRow("file readable by all") << 0644;
+        QTest::newRow("file writable by all") << 0666;
+    }
+
+    void fileIsTheUsersAlone()
+    {
+        QFETCH(int, existingMode);
+        const UmaskScope openUmask(0); // a new file would be 0666 with nothing taken away
+        TestSettings settings;
+        if (existingMode >= 0) {
+            settings.writeFile("[General]\nold=1\n");
+            QCOMPARE(::chmod(QFile::encodeName(settings.path()).constData(), mode_t(existingMode)), 0);
+        }
+        auto defaults = settings.open();
+        defaults->setValue(QStringLiteral("k"), 1);
+        QCOMPARE(fileMode(settings.path()), 0600);
+        defaults->setValue(QStringLiteral("k"), 2);
+        QCOMPARE(fileMode(settings.path()), 0600);
+        QCOMPARE(settings.open()->intValue(QStringLiteral("k")), 2);
     }
 };
 

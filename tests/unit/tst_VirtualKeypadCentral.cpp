@@ -1,12 +1,14 @@
 #include "FakeClock.h"
 #include "FakeWakeMonitor.h"
 #include "TestSettings.h"
+#include "TestTimeouts.h"
 #include "keypad/BLEManager.h"
 #include "platform/virtual/VirtualKeypadCentral.h"
 
 #include <QSignalSpy>
 #include <QTest>
 
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 /// The virtual keypad over a pipe, driven by a real keypad link.
@@ -22,6 +24,12 @@ private:
     {
         ::close(m_pipe[1]);
         m_pipe[1] = -1;
+    }
+    /// Bytes written to the pipe that the central has not read yet.
+    int unread() const
+    {
+        int count = -1;
+        return ::ioctl(m_pipe[0], FIONREAD, &count) == 0 ? count : -1;
     }
 
 private Q_SLOTS:
@@ -40,7 +48,8 @@ private Q_SLOTS:
         VirtualKeypadCentral central(m_pipe[0]);
         QSignalSpy finished(&central, &VirtualKeypadCentral::inputFinished);
         send("1\n\n2\n3");
-        QTest::qWait(50); // read while nobody listens
+        // Read while nobody listens.
+        QTRY_COMPARE_WITH_TIMEOUT(unread(), 0, testTimeout());
 
         TestSettings settings;
         auto defaults = settings.open();
@@ -50,34 +59,47 @@ private Q_SLOTS:
         QList<qint64> raws;
         connect(&ble, &BLEManager::lastKeyEventChanged, this, [&] { raws.append(ble.lastKeyEvent()->rawNumber); });
 
-        QTRY_COMPARE(raws, (QList<qint64>{1, 2}));
+        QTRY_COMPARE_WITH_TIMEOUT(raws, (QList<qint64>{1, 2}), testTimeout());
         QCOMPARE(ble.connectionState(), ConnectionState::Connected);
         QCOMPARE(ble.connectedDeviceID(), VirtualKeypadCentral::peripheralId());
-        QCOMPARE(ble.knownDevices().first().originalName, QStringLiteral("VER32-Iviziz"));
+        QCOMPARE(ble.knownDevices().first().originalName, BLEManager::advertisedName());
         QCOMPARE(finished.count(), 0);
 
         // After a manual disconnection lines wait for the next connection.
         ble.disconnectKeypad();
-        QTRY_COMPARE(ble.connectionState(), ConnectionState::Disconnected);
+        QTRY_COMPARE_WITH_TIMEOUT(ble.connectionState(), ConnectionState::Disconnected, testTimeout());
         send("\n4\n");
-        QTest::qWait(50);
+        // Lines are delivered in the same turn that reads them, so once they are read they are held.
+        QTRY_COMPARE_WITH_TIMEOUT(unread(), 0, testTimeout());
         QCOMPARE(raws.size(), 2);
 
         ble.reconnect();
-        QTRY_COMPARE(raws, (QList<qint64>{1, 2, 3, 4}));
+        QTRY_COMPARE_WITH_TIMEOUT(raws, (QList<qint64>{1, 2, 3, 4}), testTimeout());
+        int handled = 0;
+        central.onFinished([&] { ++handled; });
         closeInput();
-        QTRY_COMPARE(finished.count(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, testTimeout());
         QVERIFY(central.isFinished());
+        QCOMPARE(handled, 1);
         QCOMPARE(ble.totalPresses(), 4);
     }
 
     void endOfInputWithoutLinesFinishesAtOnce()
     {
         VirtualKeypadCentral central(m_pipe[0]);
-        QSignalSpy finished(&central, &VirtualKeypadCentral::inputFinished);
+        FiniteInput& input = central;
+        int handled = 0;
+        input.onFinished([&] { ++handled; });
         closeInput();
-        QTRY_COMPARE(finished.count(), 1);
-        QVERIFY(central.isFinished());
+        QTRY_COMPARE_WITH_TIMEOUT(handled, 1, testTimeout());
+        QVERIFY(input.isFinished());
+
+        // A handler added after the end still runs, once, from the event loop.
+        int late = 0;
+        input.onFinished([&] { ++late; });
+        QCOMPARE(late, 0);
+        QTRY_COMPARE_WITH_TIMEOUT(late, 1, testTimeout());
+        QCOMPARE(handled, 1);
     }
 };
 

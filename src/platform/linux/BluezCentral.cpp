@@ -26,15 +26,6 @@ const QString kDevice = QStringLiteral("org.bluez.Device1");
 const QString kGattService = QStringLiteral("org.bluez.GattService1");
 const QString kGattCharacteristic = QStringLiteral("org.bluez.GattCharacteristic1");
 
-// Our own failure texts; BlueZ's errors are passed on as "name: message".
-const QString kErrorTimedOut = QStringLiteral("연결 시간이 초과되었어요");
-const QString kErrorUnknownDevice = QStringLiteral("블루투스가 이 기기를 알지 못해요");
-const QString kErrorNotPowered = QStringLiteral("블루투스가 꺼져 있어요");
-const QString kErrorServiceGone = QStringLiteral("블루투스 서비스가 중지되었어요");
-const QString kErrorLinkLost = QStringLiteral("연결이 끊어졌어요");
-const QString kErrorNotConnected = QStringLiteral("기기가 연결되어 있지 않아요");
-const QString kErrorNoRssi = QStringLiteral("신호 세기를 알 수 없어요");
-
 // Device1 properties that change when an advertisement is received.
 const QStringList kAdvertisementProperties = {QStringLiteral("RSSI"),
                                               QStringLiteral("Name"),
@@ -104,6 +95,7 @@ BluezCentral::BluezCentral(const QDBusConnection& bus, const Timeouts& timeouts,
     : BleCentral(parent), m_bus(bus), m_timeouts(timeouts)
 {
     qRegisterMetaType<BleCentralState>();
+    qRegisterMetaType<BleError>();
     qRegisterMetaType<BleService>();
     qRegisterMetaType<BleCharacteristic>();
 
@@ -145,7 +137,7 @@ void BluezCentral::onOwnerChanged(const QString& owner)
         m_rereadTimer->stop();
         m_owner.clear();
         setState(BleCentralState::Unsupported);
-        dropAllLinks(kErrorServiceGone);
+        dropAllLinks(BleError::serviceGone);
     }
     m_owner = owner;
     if (m_owner.isEmpty()) {
@@ -224,7 +216,7 @@ void BluezCentral::setState(BleCentralState state)
     Q_EMIT stateChanged(m_state);
 }
 
-void BluezCentral::dropAllLinks(const QString& reason)
+void BluezCentral::dropAllLinks(BleError reason)
 {
     m_notifying.clear();
     const auto links = std::exchange(m_links, {});
@@ -303,9 +295,9 @@ void BluezCentral::onInterfacesRemoved(const QDBusMessage& message)
         const QUuid peripheral = peripheralAt(path);
         if (const Link* link = linkFor(peripheral)) {
             if (link->phase == Link::Phase::Connecting)
-                connectFailed(peripheral, kErrorUnknownDevice);
+                connectFailed(peripheral, BleError::unknownDevice);
             else if (link->phase != Link::Phase::Failing)
-                linkEnded(peripheral, QString());
+                linkEnded(peripheral, BleError::none);
         }
     }
     if (removed.contains(kAdapter))
@@ -346,7 +338,7 @@ void BluezCentral::onPropertiesChanged(const QDBusMessage& message)
         const Link* link = linkFor(subscriber->first);
         if (link && link->phase == Link::Phase::Connected)
             Q_EMIT valueUpdated(subscriber->first, subscriber->second,
-                                changed.value(QStringLiteral("Value")).toByteArray(), QString());
+                                changed.value(QStringLiteral("Value")).toByteArray(), BleError::none);
     }
 }
 
@@ -497,7 +489,7 @@ void BluezCentral::connectPeripheral(const QUuid& peripheral)
         if (!current || current->attempt != attempt)
             return;
         if (current->phase == Link::Phase::Failing) {
-            const QString error = current->failure;
+            const BleError error = current->failure;
             m_links.erase(peripheral);
             Q_EMIT peripheralConnectFailed(peripheral, error);
             return;
@@ -509,11 +501,11 @@ void BluezCentral::connectPeripheral(const QUuid& peripheral)
     m_links[peripheral] = std::move(link);
 
     if (m_state != BleCentralState::PoweredOn) {
-        connectFailed(peripheral, kErrorNotPowered);
+        connectFailed(peripheral, BleError::notPowered);
         return;
     }
     if (devicePath.isEmpty()) {
-        connectFailed(peripheral, kErrorUnknownDevice);
+        connectFailed(peripheral, BleError::unknownDevice);
         return;
     }
     m_links[peripheral].timer->start(m_timeouts.connectMs);
@@ -529,7 +521,9 @@ void BluezCentral::connectPeripheral(const QUuid& peripheral)
              }
              if (reply.type() == QDBusMessage::ErrorMessage &&
                  reply.errorName() != QStringLiteral("org.bluez.Error.AlreadyConnected")) {
-                 connectFailed(peripheral, errorText(reply));
+                 // The caller gets a code; BlueZ's own words go to the log.
+                 qCInfo(lcBluez) << "Connect failed:" << errorText(reply);
+                 connectFailed(peripheral, BleError::failed);
                  return;
              }
              current->connectReplied = true;
@@ -541,7 +535,7 @@ void BluezCentral::giveUpConnecting(const QUuid& peripheral)
 {
     // BlueZ may still be trying: ask it to stop, then report the failure.
     call(linkFor(peripheral)->devicePath, kDevice, QStringLiteral("Disconnect"), {}, m_timeouts.callMs, nullptr);
-    connectFailed(peripheral, kErrorTimedOut);
+    connectFailed(peripheral, BleError::timedOut);
 }
 
 void BluezCentral::cancelPeripheralConnection(const QUuid& peripheral)
@@ -560,7 +554,7 @@ void BluezCentral::cancelPeripheralConnection(const QUuid& peripheral)
                  return;
              if (reply.type() == QDBusMessage::ErrorMessage)
                  qCInfo(lcBluez) << "Disconnect failed:" << errorText(reply);
-             linkEnded(peripheral, QString());
+             linkEnded(peripheral, BleError::none);
          });
 }
 
@@ -578,11 +572,11 @@ void BluezCentral::onDeviceChanged(const QString& path, const QVariantMap& chang
         case Link::Phase::Connecting:
             // Before the answer to Connect a drop is part of BlueZ's own retrying; its answer tells.
             if (link->connectReplied)
-                connectFailed(peripheral, kErrorLinkLost);
+                connectFailed(peripheral, BleError::linkLost);
             return;
         case Link::Phase::Connected:
         case Link::Phase::Disconnecting:
-            linkEnded(peripheral, QString());
+            linkEnded(peripheral, BleError::none);
             return;
         case Link::Phase::Failing:
             return;
@@ -610,7 +604,7 @@ void BluezCentral::connectSucceeded(const QUuid& peripheral)
     Q_EMIT peripheralConnected(peripheral);
 }
 
-void BluezCentral::connectFailed(const QUuid& peripheral, const QString& error)
+void BluezCentral::connectFailed(const QUuid& peripheral, BleError error)
 {
     Link* link = linkFor(peripheral);
     const qint64 wait = m_timeouts.minConnectFailureMs - link->requested.elapsed();
@@ -620,7 +614,7 @@ void BluezCentral::connectFailed(const QUuid& peripheral, const QString& error)
     link->timer->start(int(std::max<qint64>(0, wait)));
 }
 
-void BluezCentral::linkEnded(const QUuid& peripheral, const QString& error)
+void BluezCentral::linkEnded(const QUuid& peripheral, BleError error)
 {
     const auto link = m_links.find(peripheral);
     if (link == m_links.end())
@@ -663,7 +657,7 @@ void BluezCentral::discoverServices(const QUuid& peripheral, const QList<QUuid>&
     later([this, peripheral, serviceUuids] {
         const QString device = connectedDevicePath(peripheral);
         if (device.isEmpty()) {
-            Q_EMIT servicesDiscovered(peripheral, {}, kErrorNotConnected);
+            Q_EMIT servicesDiscovered(peripheral, {}, BleError::notConnected);
             return;
         }
         QList<BleService> services;
@@ -676,7 +670,7 @@ void BluezCentral::discoverServices(const QUuid& peripheral, const QList<QUuid>&
         }
         std::sort(services.begin(), services.end(),
                   [](const BleService& a, const BleService& b) { return a.handle < b.handle; });
-        Q_EMIT servicesDiscovered(peripheral, services, QString());
+        Q_EMIT servicesDiscovered(peripheral, services, BleError::none);
     });
 }
 
@@ -685,7 +679,7 @@ void BluezCentral::discoverCharacteristics(const QUuid& peripheral, const BleSer
 {
     later([this, peripheral, service, characteristicUuids] {
         if (connectedDevicePath(peripheral).isEmpty()) {
-            Q_EMIT characteristicsDiscovered(peripheral, service, {}, kErrorNotConnected);
+            Q_EMIT characteristicsDiscovered(peripheral, service, {}, BleError::notConnected);
             return;
         }
         QList<BleCharacteristic> characteristics;
@@ -699,7 +693,7 @@ void BluezCentral::discoverCharacteristics(const QUuid& peripheral, const BleSer
         }
         std::sort(characteristics.begin(), characteristics.end(),
                   [](const BleCharacteristic& a, const BleCharacteristic& b) { return a.handle < b.handle; });
-        Q_EMIT characteristicsDiscovered(peripheral, service, characteristics, QString());
+        Q_EMIT characteristicsDiscovered(peripheral, service, characteristics, BleError::none);
     });
 }
 
@@ -729,11 +723,11 @@ void BluezCentral::readRssi(const QUuid& peripheral)
         const QString device = connectedDevicePath(peripheral);
         const QVariant rssi = properties(device, kDevice).value(QStringLiteral("RSSI"));
         if (device.isEmpty())
-            Q_EMIT rssiRead(peripheral, 0, kErrorNotConnected);
+            Q_EMIT rssiRead(peripheral, 0, BleError::notConnected);
         else if (!rssi.isValid())
-            Q_EMIT rssiRead(peripheral, 0, kErrorNoRssi);
+            Q_EMIT rssiRead(peripheral, 0, BleError::noRssi);
         else
-            Q_EMIT rssiRead(peripheral, rssi.toInt(), QString());
+            Q_EMIT rssiRead(peripheral, rssi.toInt(), BleError::none);
     });
 }
 

@@ -72,7 +72,7 @@ private:
         QString devicePath;
         quint64 attempt = 0;
         bool connectReplied = false;
-        QString failure;
+        BleError failure = BleError::none;
         QElapsedTimer requested;
         std::unique_ptr<QTimer> timer;
     };
@@ -81,7 +81,7 @@ private:
     void readObjects();
     void updateState();
     void setState(BleCentralState state);
-    void dropAllLinks(const QString& reason);
+    void dropAllLinks(BleError reason);
 
     void call(const QString& path, const QString& interface, const QString& method, const QVariantList& arguments,
               int timeoutMs, std::function<void(const QDBusMessage&)> done);
@@ -92,9 +92,9 @@ private:
     void onDeviceChanged(const QString& path, const QVariantMap& changed);
     void checkResolved(const QUuid& peripheral);
     void connectSucceeded(const QUuid& peripheral);
-    void connectFailed(const QUuid& peripheral, const QString& error);
+    void connectFailed(const QUuid& peripheral, BleError error);
     void giveUpConnecting(const QUuid& peripheral);
-    void linkEnded(const QUuid& peripheral, const QString& error);
+    void linkEnded(const QUuid& peripheral, BleError error);
     Link* linkFor(const QUuid& peripheral);
     const Link* linkFor(const QUuid& peripheral) const;
     QUuid peripheralAt(const QString& devicePath) const;

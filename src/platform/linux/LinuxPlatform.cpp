@@ -3,7 +3,6 @@
 #include "core/Clock.h"
 #include "platform/BleCentral.h"
 #include "platform/CredentialSource.h"
-#include "platform/FiniteInput.h"
 #include "platform/WakeMonitor.h"
 #include "platform/linux/BluezCentral.h"
 #include "platform/linux/ClaudeCredentialsFile.h"
@@ -19,26 +18,6 @@
 
 #include <QDBusConnection>
 
-namespace {
-
-// The virtual keypad's end of input as a FiniteInput, owned by the keypad (a bridge until the keypad
-// implements the interface itself).
-class VirtualKeypadInput final : public QObject, public FiniteInput
-{
-public:
-    explicit VirtualKeypadInput(VirtualKeypadCentral& keypad) : QObject(&keypad), m_keypad(keypad) {}
-    bool isFinished() const override { return m_keypad.isFinished(); }
-    void onFinished(std::function<void()> callback) override
-    {
-        connect(&m_keypad, &VirtualKeypadCentral::inputFinished, this, std::move(callback));
-    }
-
-private:
-    VirtualKeypadCentral& m_keypad;
-};
-
-} // namespace
-
 Platform makePlatform(const PlatformOptions& options)
 {
     Platform platform;
@@ -48,10 +27,11 @@ Platform makePlatform(const PlatformOptions& options)
     platform.wakeMonitor = std::make_unique<LogindWakeMonitor>(systemBus);
     if (options.virtualKeypad) {
         auto keypad = std::make_unique<VirtualKeypadCentral>();
-        platform.keypadInput = new VirtualKeypadInput(*keypad);
+        platform.keypadInput = keypad.get();
         platform.bleCentral = std::move(keypad);
-    } else
+    } else {
         platform.bleCentral = std::make_unique<BluezCentral>(systemBus);
+    }
     platform.colorScheme = std::make_unique<PortalColorSchemeMonitor>();
     platform.statusBar = std::make_unique<QtSystemTrayStatusBar>(platform.colorScheme.get());
     platform.keyInjector = std::make_unique<X11KeyInjector>();

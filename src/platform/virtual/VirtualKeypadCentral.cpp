@@ -1,5 +1,7 @@
 #include "platform/virtual/VirtualKeypadCentral.h"
 
+#include "platform/KeypadIdentity.h"
+
 #include <QSocketNotifier>
 
 #include <cerrno>
@@ -8,9 +10,9 @@
 
 namespace {
 
-const QString keypadName = QStringLiteral("VER32-Iviziz");
-const QUuid serviceUuid(QStringLiteral("6E400001-B5A3-F393-E0A9-E50E24DCCA9E"));
-const QUuid notifyCharacteristicUuid(QStringLiteral("6E400003-B5A3-F393-E0A9-E50E24DCCA9E"));
+const QString keypadName = KeypadIdentity::advertisedName();
+const QUuid serviceUuid = KeypadIdentity::serviceUuid();
+const QUuid notifyCharacteristicUuid = KeypadIdentity::notifyCharacteristicUuid();
 
 const BleService keypadService{QStringLiteral("virtual/service0001"), serviceUuid};
 const BleCharacteristic keypadCharacteristic{QStringLiteral("virtual/service0001/char0003"), notifyCharacteristicUuid};
@@ -80,12 +82,24 @@ void VirtualKeypadCentral::deliverHeldLines()
 {
     while (!m_held.isEmpty() && m_notifying && m_peripheralState == BlePeripheralState::Connected) {
         const QByteArray line = m_held.takeFirst();
-        Q_EMIT valueUpdated(peripheralId(), keypadCharacteristic, line, QString());
+        Q_EMIT valueUpdated(peripheralId(), keypadCharacteristic, line, BleError::none);
     }
     if (isFinished() && !m_finishReported) {
         m_finishReported = true;
         Q_EMIT inputFinished();
+        const auto handlers = std::exchange(m_finishHandlers, {});
+        for (const auto& handler : handlers)
+            handler();
     }
+}
+
+void VirtualKeypadCentral::onFinished(std::function<void()> handler)
+{
+    if (!m_finishReported) {
+        m_finishHandlers.push_back(std::move(handler));
+        return;
+    }
+    later(std::move(handler));
 }
 
 void VirtualKeypadCentral::later(std::function<void()> step)
@@ -127,7 +141,7 @@ QString VirtualKeypadCentral::peripheralName(const QUuid& peripheral) const
 void VirtualKeypadCentral::connectPeripheral(const QUuid& peripheral)
 {
     if (peripheral != peripheralId()) {
-        later([this, peripheral] { Q_EMIT peripheralConnectFailed(peripheral, QStringLiteral("Unknown device")); });
+        later([this, peripheral] { Q_EMIT peripheralConnectFailed(peripheral, BleError::unknownDevice); });
         return;
     }
     if (m_peripheralState != BlePeripheralState::Disconnected)
@@ -147,7 +161,7 @@ void VirtualKeypadCentral::cancelPeripheralConnection(const QUuid& peripheral)
         return;
     m_peripheralState = BlePeripheralState::Disconnected;
     m_notifying = false;
-    later([this] { Q_EMIT peripheralDisconnected(peripheralId(), QString()); });
+    later([this] { Q_EMIT peripheralDisconnected(peripheralId(), BleError::none); });
 }
 
 void VirtualKeypadCentral::discoverServices(const QUuid& peripheral, const QList<QUuid>& serviceUuids)
@@ -155,7 +169,7 @@ void VirtualKeypadCentral::discoverServices(const QUuid& peripheral, const QList
     const bool offered = serviceUuids.isEmpty() || serviceUuids.contains(serviceUuid);
     later([this, peripheral, offered] {
         Q_EMIT servicesDiscovered(peripheral, offered ? QList<BleService>{keypadService} : QList<BleService>{},
-                                  QString());
+                                  BleError::none);
     });
 }
 
@@ -167,7 +181,7 @@ void VirtualKeypadCentral::discoverCharacteristics(const QUuid& peripheral, cons
     later([this, peripheral, service, offered] {
         Q_EMIT characteristicsDiscovered(
             peripheral, service, offered ? QList<BleCharacteristic>{keypadCharacteristic} : QList<BleCharacteristic>{},
-            QString());
+            BleError::none);
     });
 }
 
@@ -185,5 +199,5 @@ void VirtualKeypadCentral::readRssi(const QUuid& peripheral)
 {
     if (peripheral != peripheralId() || m_peripheralState != BlePeripheralState::Connected)
         return;
-    later([this] { Q_EMIT rssiRead(peripheralId(), virtualRssi, QString()); });
+    later([this] { Q_EMIT rssiRead(peripheralId(), virtualRssi, BleError::none); });
 }

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "platform/BleCentral.h"
+#include "platform/FiniteInput.h"
 
 #include <QByteArray>
 #include <QList>
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QSocketNotifier;
 
@@ -15,8 +17,8 @@ class QSocketNotifier;
 /// notify characteristic. The central is powered on from the start; the keypad is found by a scan for its
 /// service and connects when asked. Lines read while notifications are not enabled are held, not dropped.
 /// The descriptor may be a pipe, a terminal, a regular file or /dev/null; it is read without blocking the
-/// event loop (one read per readiness report).
-class VirtualKeypadCentral final : public BleCentral
+/// event loop (one read per readiness report). As a `FiniteInput` it tells when its input has ended.
+class VirtualKeypadCentral final : public BleCentral, public FiniteInput
 {
     Q_OBJECT
 
@@ -29,7 +31,8 @@ public:
     static QUuid peripheralId();
 
     /// True once the input has ended and every line read has been delivered.
-    bool isFinished() const { return m_inputEnded && m_held.isEmpty(); }
+    bool isFinished() const override { return m_inputEnded && m_held.isEmpty(); }
+    void onFinished(std::function<void()> handler) override;
 
     BleCentralState state() const override { return BleCentralState::PoweredOn; }
     bool isScanning() const override { return m_scanning; }
@@ -47,7 +50,8 @@ public:
     void readRssi(const QUuid& peripheral) override;
 
 Q_SIGNALS:
-    /// The input has ended and every line read has been delivered; emitted once.
+    /// The input has ended and every line read has been delivered; emitted once, before the `onFinished`
+    /// handlers run.
     void inputFinished();
 
 private:
@@ -62,6 +66,7 @@ private:
     QList<QByteArray> m_held;
     bool m_inputEnded = false;
     bool m_finishReported = false;
+    std::vector<std::function<void()>> m_finishHandlers;
     bool m_scanning = false;
     bool m_notifying = false;
     BlePeripheralState m_peripheralState = BlePeripheralState::Disconnected;

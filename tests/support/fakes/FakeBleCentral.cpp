@@ -1,5 +1,7 @@
 #include "FakeBleCentral.h"
 
+#include "platform/KeypadIdentity.h"
+
 FakeBleCentral::FakeBleCentral(BleCentralState state, QObject* parent) : BleCentral(parent), m_state(state) {}
 
 void FakeBleCentral::scanForPeripherals(const QUuid& serviceUuid)
@@ -102,24 +104,24 @@ void FakeBleCentral::completeConnection(const QUuid& peripheral)
     Q_EMIT peripheralConnected(peripheral);
 }
 
-void FakeBleCentral::failConnection(const QUuid& peripheral, const QString& error)
+void FakeBleCentral::failConnection(const QUuid& peripheral, BleError error)
 {
     m_states.insert(peripheral, BlePeripheralState::Disconnected);
     Q_EMIT peripheralConnectFailed(peripheral, error);
 }
 
-void FakeBleCentral::dropConnection(const QUuid& peripheral, const QString& error)
+void FakeBleCentral::dropConnection(const QUuid& peripheral, BleError error)
 {
     m_states.insert(peripheral, BlePeripheralState::Disconnected);
     Q_EMIT peripheralDisconnected(peripheral, error);
 }
 
-void FakeBleCentral::notify(const QUuid& peripheral, const QByteArray& value, const QString& error)
+void FakeBleCentral::notify(const QUuid& peripheral, const QByteArray& value, BleError error)
 {
     Q_EMIT valueUpdated(peripheral, keypadCharacteristic(), value, error);
 }
 
-void FakeBleCentral::answerRssi(const QUuid& peripheral, int rssi, const QString& error)
+void FakeBleCentral::answerRssi(const QUuid& peripheral, int rssi, BleError error)
 {
     Q_EMIT rssiRead(peripheral, rssi, error);
 }
@@ -139,11 +141,10 @@ void FakeBleCentral::clearRecords()
 
 BleService FakeBleCentral::keypadService()
 {
-    return {QStringLiteral("/fake/service0010"), QUuid(QStringLiteral("6E400001-B5A3-F393-E0A9-E50E24DCCA9E"))};
+    return {QStringLiteral("/fake/service0010"), KeypadIdentity::serviceUuid()};
 }
 
 BleCharacteristic FakeBleCentral::keypadCharacteristic()
 {
-    return {QStringLiteral("/fake/service0010/char0011"),
-            QUuid(QStringLiteral("6E400003-B5A3-F393-E0A9-E50E24DCCA9E"))};
+    return {QStringLiteral("/fake/service0010/char0011"), KeypadIdentity::notifyCharacteristicUuid()};
 }

@@ -42,10 +42,10 @@ public:
     void addPeripheral(const QUuid& peripheral, const QString& name = QString());
     void discover(const QUuid& peripheral, const QString& advertisedName, const QString& peripheralName);
     void completeConnection(const QUuid& peripheral);
-    void failConnection(const QUuid& peripheral, const QString& error = QString());
-    void dropConnection(const QUuid& peripheral, const QString& error = QString());
-    void notify(const QUuid& peripheral, const QByteArray& value, const QString& error = QString());
-    void answerRssi(const QUuid& peripheral, int rssi, const QString& error = QString());
+    void failConnection(const QUuid& peripheral, BleError error = BleError::failed);
+    void dropConnection(const QUuid& peripheral, BleError error = BleError::none);
+    void notify(const QUuid& peripheral, const QByteArray& value, BleError error = BleError::none);
+    void answerRssi(const QUuid& peripheral, int rssi, BleError error = BleError::none);
 
     // ---- what the link asked ----
     QList<QUuid> scannedServices() const { return m_scannedServices; }
