@@ -1,14 +1,16 @@
 // One key notification's whole handling: payload bytes from the central → BLEManager parses and publishes a
-// KeyEvent → the store maps the raw number to a position → dispatch decision → the runner call. The runner is
-// a counting fake, so what is measured is Rizovo's own path.
+// KeyEvent and its mapped position → the router's dispatch decision → the store's dispatch → the runner call.
+// The runner is a counting fake, so what is measured is Rizovo's own path.
 
 #include "FakeBleCentral.h"
 #include "FakeClock.h"
 #include "FakeWakeMonitor.h"
 #include "TestSettings.h"
+#include "app/KeyPressRouter.h"
 #include "bindings/ActionRunner.h"
 #include "bindings/KeyBindingStore.h"
 #include "keypad/BLEManager.h"
+#include "screens/ShellModel.h"
 
 #include <QCoreApplication>
 
@@ -41,10 +43,10 @@ struct Keypad
         central.discover(peripheral, BLEManager::advertisedName(), BLEManager::advertisedName());
         central.completeConnection(peripheral);
         ble->assign(12, 3);
-        store = std::make_unique<KeyBindingStore>(*defaults, &runner, [this] { return mainWindowKey; });
+        store = std::make_unique<KeyBindingStore>(*defaults, &runner);
         store->setBindings(
             {{3, KeyAction(RuraAction(RuraAction::newChat))}, {5, KeyAction(ShortcutKey{12, 0x140000, "⌃⌘Q"})}});
-        store->attach(ble.get());
+        router = std::make_unique<KeyPressRouter>(*ble, *store, shell, [this] { return mainWindowKey; });
     }
 
     TestSettings settings;
@@ -56,6 +58,8 @@ struct Keypad
     CountingRunner runner;
     bool mainWindowKey = false;
     std::unique_ptr<KeyBindingStore> store;
+    ShellModel shell;
+    std::unique_ptr<KeyPressRouter> router;
     QUuid peripheral = QUuid::createUuid();
 };
 
@@ -89,7 +93,7 @@ void BM_KeypressNotRun(benchmark::State& state)
 {
     Keypad keypad;
     keypad.mainWindowKey = true;
-    keypad.store->setActiveTab(AppTab::keycap);
+    keypad.shell.select(AppTab::keycap);
     run(state, keypad, "12", 0);
 }
 BENCHMARK(BM_KeypressNotRun);

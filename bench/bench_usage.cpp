@@ -2,7 +2,6 @@
 // HTTPS request over loopback with a fresh TLS connection, parsing off the main thread, model update).
 #include "FakeClock.h"
 #include "FakeCredentialSource.h"
-#include "TestSettings.h"
 #include "UsageTestServer.h"
 #include "usage/ClaudeCredentialStore.h"
 #include "usage/UsageClient.h"
@@ -49,9 +48,7 @@ void BM_LoadOverLoopback(benchmark::State& state)
     options.baseUrl = server.baseUrl();
     options.extraCaFile = server.caFile();
     UsageClient client(store, clock, options);
-    TestSettings settings;
-    const auto defaults = settings.open();
-    UsageViewModel model(client, clock, *defaults);
+    UsageViewModel model(client, clock);
 
     UsageTestServer::Answer answer;
     answer.body = typicalBody;

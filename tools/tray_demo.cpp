@@ -30,7 +30,7 @@ public:
     std::optional<double> utilization(MenuBarUsageBucket) const override { return value; }
     std::optional<QString> failureText() const override { return std::nullopt; }
     void load(bool) override {}
-    void updateAutoRefresh() override {}
+    void setAutoRefreshEnabled(bool) override {}
 };
 
 QVariant parseValue(const QString& text)

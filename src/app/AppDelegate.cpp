@@ -2,6 +2,7 @@
 
 #include "app/AppModel.h"
 #include "app/CommandLine.h"
+#include "app/KeyPressPrinter.h"
 #include "app/MainWindowController.h"
 #include "app/SingleInstance.h"
 #include "app/StartupPolicy.h"
@@ -9,14 +10,9 @@
 #include "core/UserDefaults.h"
 #include "menubar/MenuBarController.h"
 #include "menubar/MenuBarSettings.h"
-#include "menubar/UsageModelMenuBarUsage.h"
-#include "platform/ColorSchemeMonitor.h"
+#include "platform/FiniteInput.h"
 #include "platform/Platform.h"
-#include "platform/virtual/VirtualKeypadCentral.h"
 #include "screens/UiFont.h"
-#include "usage/ClaudeCredentialStore.h"
-#include "usage/UsageClient.h"
-#include "usage/UsageViewModel.h"
 
 #include <QApplication>
 #include <QQuickWindow>
@@ -56,15 +52,15 @@ void keepStandardInputOpen()
     }
 }
 
-// With the virtual keypad the run ends once its input has ended, every line has been handled and the
-// action runner has finished what those lines started.
-void quitWhenVirtualInputIsDone(VirtualKeypadCentral& keypad, ActionRunner* runner)
+// With an input that ends (the virtual keypad) the run ends once it has ended, every line has been handled and
+// the action runner has finished what those lines started.
+void quitWhenInputIsDone(FiniteInput& input, ActionRunner* runner)
 {
-    const auto quitIfDone = [&keypad, runner] {
-        if (keypad.isFinished() && !(runner && runner->isBusy()))
+    const auto quitIfDone = [&input, runner] {
+        if (input.isFinished() && !(runner && runner->isBusy()))
             QCoreApplication::quit();
     };
-    QObject::connect(&keypad, &VirtualKeypadCentral::inputFinished, qApp, quitIfDone);
+    input.onFinished(quitIfDone);
     if (runner)
         QObject::connect(runner, &ActionRunner::idle, qApp, quitIfDone);
 }
@@ -109,58 +105,50 @@ int AppDelegate::run(int argc, char** argv, const CommandLine& commandLine)
     options.virtualKeypad = commandLine.virtualKeypad;
     Platform platform = makePlatform(options);
 
-    // 2. The models: keypad link, binding store, profile store, attached; the window shell.
+    // "Key pressed: N" on standard output for every press, in every mode; written without blocking the event
+    // loop and flushed when the run ends.
+    KeyPressPrinter keyPressPrinter;
+
+    // 2. The composition root: keypad link, binding store, profile store, the window shell, the usage path and
+    // the tray controller; key presses reach the bindings from now on.
     AppModel model(platform, std::move(defaults));
     UserDefaults& settings = model.defaults();
     MainWindowController& mainWindow = *model.mainWindow();
+    QObject::connect(model.ble(), &BLEManager::keyPressed, &keyPressPrinter,
+                     [&keyPressPrinter](qint64, qint64 raw) { keyPressPrinter.print(raw); });
+    if (platform.keypadInput)
+        quitWhenInputIsDone(*platform.keypadInput, model.actionRunner());
 
-    if (auto* keypad = qobject_cast<VirtualKeypadCentral*>(platform.bleCentral.get()))
-        quitWhenVirtualInputIsDone(*keypad, model.actionRunner());
+    // Without a display (the virtual keypad run offscreen) there is no tray and no window.
+    const bool trayAvailable = !headless && QSystemTrayIcon::isSystemTrayAvailable();
+    const auto decide = [&settings, trayAvailable] {
+        return decideStartup(StartupSettings::read(settings, trayAvailable));
+    };
+    const StartupDecision decision = decide();
 
     // 3. Taskbar entry from "app.showDockIcon", now and whenever it changes.
-    mainWindow.setShowsInTaskbar(settings.boolValue(QStringLiteral("app.showDockIcon"), true));
-    QObject::connect(&settings, &UserDefaults::changed, &app, [&settings, &mainWindow](const QString& key) {
+    mainWindow.setShowsInTaskbar(decision.showsInTaskbar);
+    QObject::connect(&settings, &UserDefaults::changed, &mainWindow, [&mainWindow, decide](const QString& key) {
         if (key == QLatin1String("app.showDockIcon"))
-            mainWindow.setShowsInTaskbar(settings.boolValue(key, true));
+            mainWindow.setShowsInTaskbar(decide().showsInTaskbar);
     });
 
-    // The usage path: credentials, client and the observable model the tray draws from.
-    ClaudeCredentialStore credentials(*platform.credentialSource, *platform.clock);
-    UsageClient usageClient(credentials, *platform.clock);
-    UsageViewModel usage(usageClient, *platform.clock, settings);
-    UsageModelMenuBarUsage trayUsage(usage);
-
-    // 4. The tray controller; a click shows the main window until the popover exists. Without a display
-    // (the virtual keypad run offscreen) there is no tray to draw into.
-    std::unique_ptr<MenuBarController> menuBar;
     if (!headless) {
-        menuBar = std::make_unique<MenuBarController>(settings, trayUsage, *platform.statusBar, *platform.wakeMonitor);
-        menuBar->setClickHandler([&mainWindow] { mainWindow.show(); });
-        if (platform.colorScheme)
-            QObject::connect(platform.colorScheme.get(), &ColorSchemeMonitor::prefersDarkChanged, menuBar.get(),
-                             &MenuBarController::render);
-        menuBar->start();
-    }
-    // 5. The usage model's automatic refresh follows the settings.
-    if (!headless)
-        usage.updateAutoRefresh();
-    // 6. The tray icon is installed or removed by "menuBar.showIcon".
-    if (menuBar)
-        menuBar->applyShowIcon();
-
-    // 7. The window opens when asked to, or when nothing else would show the application.
-    const StartupDecision decision = decideStartup({settings.boolValue(QStringLiteral("menuBar.showIcon"), true),
-                                                    settings.boolValue(QStringLiteral("app.showDockIcon"), true),
-                                                    settings.boolValue(QStringLiteral("app.openWindowAtLaunch"), true),
-                                                    settings.boolValue(QStringLiteral("app.runInBackground"), true),
-                                                    !headless && QSystemTrayIcon::isSystemTrayAvailable()});
-    if (!headless) {
+        MenuBarController& menuBar = *model.menuBar();
+        // 4. The tray controller observes the settings, the usage and wake-ups from now on.
+        menuBar.start();
+        // 5. The usage model's automatic refresh follows the settings.
+        menuBar.updateAutoRefresh();
+        // 6. The tray icon is installed or removed by "menuBar.showIcon".
+        menuBar.applyShowIcon();
+        // 7. The window opens when asked to, or when nothing else would show the application.
         if (decision.openWindow)
             mainWindow.show();
         QObject::connect(&instance, &SingleInstance::showRequested, &mainWindow, &MainWindowController::show);
     }
-    QObject::connect(&app, &QGuiApplication::lastWindowClosed, &app, [&settings] {
-        if (!settings.boolValue(QStringLiteral("app.runInBackground"), true))
+    // Closing the last window quits only when the user does not want Rizovo in the background.
+    QObject::connect(&app, &QGuiApplication::lastWindowClosed, &app, [decide] {
+        if (decide().quitOnLastWindowClosed)
             QCoreApplication::quit();
     });
 

@@ -1,45 +1,74 @@
 #include "app/AppModel.h"
 
+#include "app/KeyPressRouter.h"
 #include "app/MainWindowController.h"
-#include "bindings/ActionRunner.h"
+#include "app/UsageStack.h"
 #include "bindings/DesktopActionRunner.h"
 #include "bindings/KeyBindingStore.h"
 #include "core/Clock.h"
 #include "core/UserDefaults.h"
-#include "keypad/BLEManager.h"
+#include "menubar/MenuBarController.h"
+#include "menubar/UsageModelMenuBarUsage.h"
 #include "platform/BleCentral.h"
+#include "platform/ColorSchemeMonitor.h"
 #include "platform/Platform.h"
 #include "platform/WakeMonitor.h"
 #include "screens/Palette.h"
 #include "screens/ProfileStore.h"
 #include "screens/ShellModel.h"
 #include "screens/ShellQml.h"
+#include "usage/ClaudeCredentialStore.h"
+#include "usage/UsageClient.h"
+#include "usage/UsageViewModel.h"
 
 #include <QApplication>
 
 AppModel::AppModel(Platform& platform, std::unique_ptr<UserDefaults> defaults, QObject* parent)
-    : QObject(parent), m_platform(platform), m_defaults(std::move(defaults))
+    : QObject(parent), m_defaults(std::move(defaults))
 {
-    m_ble =
-        std::make_unique<BLEManager>(*m_platform.bleCentral, *m_platform.wakeMonitor, *m_defaults, *m_platform.clock);
-    if (m_platform.keyInjector && m_platform.desktop && m_platform.systemControl && m_platform.displayConfig &&
-        m_platform.shortcutsTool) {
-        m_desktopRunner = std::make_unique<DesktopActionRunner>(*m_platform.keyInjector, *m_platform.desktop,
-                                                                *m_platform.systemControl, *m_platform.displayConfig,
-                                                                *m_platform.shortcutsTool, *m_defaults);
-        m_actionRunner = m_desktopRunner.get();
-    }
-    m_bindings = std::make_unique<KeyBindingStore>(*m_defaults, m_actionRunner,
-                                                   [this] { return m_mainWindow && m_mainWindow->isMainWindowKey(); });
+    Platform& p = platform;
+    Q_ASSERT(p.clock && p.wakeMonitor && p.bleCentral && p.statusBar && p.keyInjector && p.desktop && p.systemControl &&
+             p.displayConfig && p.shortcutsTool && p.credentialSource);
+
+    m_ble = std::make_unique<BLEManager>(*p.bleCentral, *p.wakeMonitor, *m_defaults, *p.clock);
+    m_actionRunner = std::make_unique<DesktopActionRunner>(*p.keyInjector, *p.desktop, *p.systemControl,
+                                                           *p.displayConfig, *p.shortcutsTool, *m_defaults);
+    m_bindings = std::make_unique<KeyBindingStore>(*m_defaults, m_actionRunner.get());
     m_profile =
         std::make_unique<ProfileStore>(*m_defaults, ProfileStore::defaultAvatarPath(), [] { QApplication::beep(); });
-    m_bindings->attach(m_ble.get());
 
-    m_palette = std::make_unique<Palette>(m_platform.colorScheme.get());
-    m_shell = std::make_unique<ShellModel>([this](AppTab tab) { m_bindings->setActiveTab(tab); });
+    m_palette = std::make_unique<Palette>(p.colorScheme.get());
+    m_shell = std::make_unique<ShellModel>();
     m_mainWindow = std::make_unique<MainWindowController>(*m_defaults, [this](QQmlEngine& engine) {
         ShellQml::prepare(engine, {m_palette.get(), m_profile.get(), m_ble.get(), m_bindings.get(), m_shell.get()});
     });
+    // From now on key presses reach the bindings.
+    m_keyRouter = std::make_unique<KeyPressRouter>(*m_ble, *m_bindings, *m_shell,
+                                                   [this] { return m_mainWindow->isMainWindowKey(); });
+
+    m_usage = std::make_unique<UsageStack>(makeUsageStack(*p.credentialSource, *p.clock));
+    m_trayUsage = std::make_unique<UsageModelMenuBarUsage>(*m_usage->model);
+    m_menuBar = std::make_unique<MenuBarController>(*m_defaults, *m_trayUsage, *p.statusBar, *p.wakeMonitor);
+    // Until the popover exists a click on the tray icon shows the main window.
+    m_menuBar->setClickHandler([this] { m_mainWindow->show(); });
+    if (p.colorScheme)
+        connect(p.colorScheme.get(), &ColorSchemeMonitor::prefersDarkChanged, m_menuBar.get(),
+                &MenuBarController::render);
 }
 
 AppModel::~AppModel() = default;
+
+ClaudeCredentialStore* AppModel::credentials() const
+{
+    return m_usage->credentials.get();
+}
+
+UsageClient* AppModel::usageClient() const
+{
+    return m_usage->client.get();
+}
+
+UsageViewModel* AppModel::usage() const
+{
+    return m_usage->model.get();
+}

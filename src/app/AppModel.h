@@ -7,48 +7,68 @@
 #include <memory>
 
 class ActionRunner;
+class ClaudeCredentialStore;
 class KeyBindingStore;
+class KeyPressRouter;
 class MainWindowController;
+class MenuBarController;
+class MenuBarUsage;
 class Palette;
 class ProfileStore;
 class ShellModel;
+class UsageClient;
+class UsageViewModel;
 class UserDefaults;
 struct Platform;
+struct UsageStack;
 
-/// The composition root: owns the settings and the application's models for the whole run and hands each
-/// its dependencies. Built once by the start-up over the platform's backends; tests build their own.
+/// The composition root: owns the settings and everything that lives for the whole run, and hands each object
+/// its dependencies. Built once by the start-up over the platform's backends; tests and tools build their own
+/// over fakes. Building starts nothing that reaches outside: the start-up starts the tray controller and the
+/// automatic refresh, and shows the window.
 class AppModel : public QObject
 {
     Q_OBJECT
     Q_PROPERTY(BLEManager* ble READ ble CONSTANT)
 
 public:
-    /// Creates the models in their order: the keypad link, the binding store, the profile store, then attaches
-    /// the store to the link's key events; then the window shell. `platform` must outlive the model.
+    /// Creates, in this order: the keypad link, the action runner, the binding store, the profile store, the
+    /// window shell (palette, shell model, main-window controller), the router from the link's key presses to
+    /// the store, the usage path (credential store, client, model) and the tray controller with its view of
+    /// the usage. `platform` must outlive the model and hold every service; the colour-scheme monitor may be
+    /// missing.
     AppModel(Platform& platform, std::unique_ptr<UserDefaults> defaults, QObject* parent = nullptr);
     ~AppModel() override;
 
     UserDefaults& defaults() const { return *m_defaults; }
-    /// The keypad link.
+    /// The keypad link, with the key map and the device registry.
     BLEManager* ble() const { return m_ble.get(); }
+    /// The action runner that key presses reach.
+    ActionRunner* actionRunner() const { return m_actionRunner.get(); }
     KeyBindingStore* bindings() const { return m_bindings.get(); }
     ProfileStore* profile() const { return m_profile.get(); }
     Palette* palette() const { return m_palette.get(); }
     ShellModel* shell() const { return m_shell.get(); }
     /// The main window's controller (the window itself is made on the first show).
     MainWindowController* mainWindow() const { return m_mainWindow.get(); }
-    /// The action runner that key presses reach; null while none is built here.
-    ActionRunner* actionRunner() const { return m_actionRunner; }
+    KeyPressRouter* keyRouter() const { return m_keyRouter.get(); }
+    ClaudeCredentialStore* credentials() const;
+    UsageClient* usageClient() const;
+    UsageViewModel* usage() const;
+    /// The tray controller (not started; a click on its icon shows the main window).
+    MenuBarController* menuBar() const { return m_menuBar.get(); }
 
 private:
-    Platform& m_platform;
     std::unique_ptr<UserDefaults> m_defaults;
     std::unique_ptr<BLEManager> m_ble;
-    std::unique_ptr<ActionRunner> m_desktopRunner;
-    ActionRunner* m_actionRunner = nullptr;
+    std::unique_ptr<ActionRunner> m_actionRunner;
     std::unique_ptr<KeyBindingStore> m_bindings;
     std::unique_ptr<ProfileStore> m_profile;
     std::unique_ptr<Palette> m_palette;
     std::unique_ptr<ShellModel> m_shell;
     std::unique_ptr<MainWindowController> m_mainWindow;
+    std::unique_ptr<KeyPressRouter> m_keyRouter;
+    std::unique_ptr<UsageStack> m_usage;
+    std::unique_ptr<MenuBarUsage> m_trayUsage;
+    std::unique_ptr<MenuBarController> m_menuBar;
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+class UserDefaults;
+
 /// The settings that decide how the application starts and when it quits.
 struct StartupSettings
 {
@@ -8,21 +10,23 @@ struct StartupSettings
     bool openWindowAtLaunch = true; ///< "app.openWindowAtLaunch"
     bool runInBackground = true;    ///< "app.runInBackground"
     bool trayAvailable = false;     ///< a system tray host is running
+
+    /// The four settings as stored now (registered defaults included), with `trayAvailable`.
+    static StartupSettings read(const UserDefaults& defaults, bool trayAvailable);
 };
 
-/// What the start-up does with them.
+/// What the application does with them, at start and whenever one of them is consulted again.
 struct StartupDecision
 {
-    /// The status item counts as shown only when it is on and a tray can show it.
-    bool statusItemShown = false;
     /// The main window is listed in the taskbar (a regular application) or not (an accessory).
     bool showsInTaskbar = true;
+    /// The main window opens at start.
     bool openWindow = true;
     /// Closing the last window quits the application.
     bool quitOnLastWindowClosed = false;
 };
 
-/// The window opens when asked to, or when neither the status item nor the taskbar entry would show the
-/// application (it would be unreachable otherwise). The application quits with its last window only when it
-/// must not run in the background.
+/// The window opens when asked to, or when neither a shown tray icon (on, and a tray host to show it) nor the
+/// taskbar entry would show the application (it would be unreachable otherwise). The application quits with
+/// its last window only when it must not run in the background.
 StartupDecision decideStartup(const StartupSettings& settings);

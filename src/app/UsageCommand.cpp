@@ -1,17 +1,15 @@
 #include "app/UsageCommand.h"
 
+#include "app/UsageStack.h"
 #include "core/Clock.h"
-#include "core/UserDefaults.h"
+#include "core/StrictJson.h"
 #include "platform/CredentialSource.h"
 #include "platform/Platform.h"
-#include "usage/ClaudeCredentialStore.h"
-#include "usage/UsageClient.h"
 #include "usage/UsageViewModel.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QJsonValue>
 #include <QTimer>
 
 #include <cmath>
@@ -19,17 +17,17 @@
 
 namespace {
 
-// One JSON value as compact text.
-QByteArray jsonText(const QJsonValue& value)
+// A number in Qt's compact JSON form (shortest text that reads back the same: 42.99, 100, 0).
+QByteArray jsonNumber(double value)
 {
     const QByteArray array = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
     return array.mid(1, array.size() - 2);
 }
 
-QByteArray utcText(const QDateTime& time)
+QString utcText(const QDateTime& time)
 {
     const QDateTime utc = time.toUTC();
-    return utc.toString(utc.time().msec() == 0 ? Qt::ISODate : Qt::ISODateWithMs).toUtf8();
+    return utc.toString(utc.time().msec() == 0 ? Qt::ISODate : Qt::ISODateWithMs);
 }
 
 } // namespace
@@ -41,9 +39,10 @@ QByteArray usageJson(const QList<UsageBucket>& buckets)
     for (const UsageBucket& bucket : buckets) {
         if (out.size() > 1)
             out += ',';
-        out += "{\"key\":" + jsonText(bucket.key) + ",\"label\":" + jsonText(bucket.label) +
-               ",\"utilization\":" + jsonText(bucket.utilization) + ",\"resets_at\":" +
-               (bucket.resetsAt.isValid() ? jsonText(QString::fromUtf8(utcText(bucket.resetsAt))) : "null") + '}';
+        out += "{\"key\":" + StrictJson::quoted(bucket.key) + ",\"label\":" + StrictJson::quoted(bucket.label) +
+               ",\"utilization\":" + jsonNumber(bucket.utilization) +
+               ",\"resets_at\":" + (bucket.resetsAt.isValid() ? StrictJson::quoted(utcText(bucket.resetsAt)) : "null") +
+               '}';
     }
     return out + "]\n";
 }
@@ -68,10 +67,8 @@ int runUsageCommand(int argc, char** argv, bool json)
     {
         SystemClock clock;
         const std::unique_ptr<CredentialSource> source = makeCredentialSource();
-        ClaudeCredentialStore store(*source, clock);
-        UsageClient client(store, clock);
-        UserDefaults defaults(UserDefaults::defaultFilePath());
-        UsageViewModel model(client, clock, defaults);
+        const UsageStack usage = makeUsageStack(*source, clock);
+        UsageViewModel& model = *usage.model;
         QObject::connect(&model, &UsageViewModel::fetchingChanged, &app, [&] {
             if (!model.isFetching())
                 app.quit();

@@ -4,13 +4,11 @@
 #include "bindings/ActionTexts.h"
 #include "bindings/KeyBindingsCodec.h"
 #include "core/UserDefaults.h"
-#include "keypad/BLEManager.h"
 
 #include <limits>
 
-KeyBindingStore::KeyBindingStore(UserDefaults& defaults, ActionRunner* runner, std::function<bool()> isMainWindowKey,
-                                 QObject* parent)
-    : QObject(parent), m_defaults(defaults), m_runner(runner), m_isMainWindowKey(std::move(isMainWindowKey))
+KeyBindingStore::KeyBindingStore(UserDefaults& defaults, ActionRunner* runner, QObject* parent)
+    : QObject(parent), m_defaults(defaults), m_runner(runner)
 {
     const QString runsKey = QLatin1String(runsActionsKey);
     m_runsActions = m_defaults.hasObject(runsKey) ? m_defaults.boolValue(runsKey, true) : true;
@@ -55,59 +53,10 @@ void KeyBindingStore::setTestRunsActions(bool value)
     Q_EMIT testRunsActionsChanged();
 }
 
-void KeyBindingStore::setActiveTab(AppTab tab)
-{
-    if (tab == m_activeTab)
-        return;
-    m_activeTab = tab;
-    Q_EMIT activeTabChanged();
-}
-
-void KeyBindingStore::attach(BLEManager* ble)
-{
-    if (m_subscription || !ble)
-        return;
-    // The store is the connection's context, so the connection ends with either object; the link is held
-    // weakly and read only while it lives.
-    m_subscription = connect(ble, &BLEManager::lastKeyEventChanged, this, [this, link = QPointer<BLEManager>(ble)] {
-        if (!link)
-            return;
-        const std::optional<KeyEvent> event = link->lastKeyEvent();
-        if (!event)
-            return;
-        handle(link->positionForRaw(event->rawNumber));
-    });
-}
-
-bool KeyBindingStore::mayRun() const
-{
-    if (!m_runsActions)
-        return false;
-    if (m_isMainWindowKey && m_isMainWindowKey()) {
-        switch (m_activeTab) {
-        case AppTab::shortcuts:
-        case AppTab::links:
-        case AppTab::ai:
-        case AppTab::keycap:
-            // These screens use the press to pick or highlight a key.
-            return false;
-        case AppTab::test:
-            return m_testRunsActions;
-        case AppTab::devices:
-        case AppTab::menuBar:
-        case AppTab::settings:
-            return true;
-        }
-    }
-    return true;
-}
-
-void KeyBindingStore::handle(qint64 position)
+void KeyBindingStore::dispatch(qint64 position)
 {
     // An unmapped raw number stands for itself; one beyond int must not wrap onto a real position.
     if (position < std::numeric_limits<int>::min() || position > std::numeric_limits<int>::max())
-        return;
-    if (!mayRun())
         return;
     const auto it = m_bindings.constFind(static_cast<int>(position));
     if (it == m_bindings.cend() || !m_runner)

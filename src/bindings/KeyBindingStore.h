@@ -1,28 +1,24 @@
 #pragma once
 
 #include "bindings/KeyAction.h"
-#include "screens/AppTab.h"
 
-#include <QMetaObject>
 #include <QObject>
 #include <QPointer>
 
-#include <functional>
 #include <optional>
 
 class ActionRunner;
-class BLEManager;
 class UserDefaults;
 
-/// The bindings of the keypad positions, kept in the settings, and the dispatch of key presses to the action
-/// runner. Every change of the bindings is written at once in the encoder's form.
+/// The bindings of the keypad positions, kept in the settings, the two switches that decide whether key presses
+/// run, and the dispatch of a position to the action runner. Every change of the bindings is written at once in
+/// the encoder's form. Which presses reach `dispatch` is decided above this store (the key-press router).
 class KeyBindingStore : public QObject
 {
     Q_OBJECT
     Q_PROPERTY(KeyBindings bindings READ bindings WRITE setBindings NOTIFY bindingsChanged)
     Q_PROPERTY(bool runsActions READ runsActions WRITE setRunsActions NOTIFY runsActionsChanged)
     Q_PROPERTY(bool testRunsActions READ testRunsActions WRITE setTestRunsActions NOTIFY testRunsActionsChanged)
-    Q_PROPERTY(AppTab::Value activeTab READ activeTab WRITE setActiveTab NOTIFY activeTabChanged)
 
 public:
     /// Settings key of the stored bindings (UTF-8 JSON stored as data).
@@ -32,10 +28,8 @@ public:
 
     /// Reads `runsActions` and the stored bindings; bindings that decode are written back at once in the
     /// encoder's form, bindings that do not are ignored and left stored until the next change.
-    /// `runner` executes the actions (none: presses are decided but run nothing); `isMainWindowKey` tells
-    /// whether the application is active with the main window as its key window (empty: never).
-    KeyBindingStore(UserDefaults& defaults, ActionRunner* runner, std::function<bool()> isMainWindowKey,
-                    QObject* parent = nullptr);
+    /// `runner` executes the actions (none: dispatching runs nothing); it is held weakly.
+    KeyBindingStore(UserDefaults& defaults, ActionRunner* runner, QObject* parent = nullptr);
     ~KeyBindingStore() override;
 
     const KeyBindings& bindings() const { return m_bindings; }
@@ -51,17 +45,9 @@ public:
     bool testRunsActions() const { return m_testRunsActions; }
     void setTestRunsActions(bool value);
 
-    /// The tab in front in the main window; set by the window shell. Not stored.
-    AppTab activeTab() const { return m_activeTab; }
-    void setActiveTab(AppTab tab);
-
-    /// Subscribes to the key events of `ble` (once; later calls do nothing). Each event is handled with the
-    /// position the link gives for its raw number. Neither object keeps the other alive.
-    void attach(BLEManager* ble);
-
-    /// Runs the binding of `position` when the dispatch rule allows it; positions without a binding (and
-    /// numbers outside the range of positions) do nothing.
-    void handle(qint64 position);
+    /// Runs the binding of `position`; positions without a binding (and numbers outside the range of
+    /// positions) do nothing. Whether a key press may run at all is the caller's decision.
+    void dispatch(qint64 position);
 
     /// The binding of `position`; none when it has no entry.
     std::optional<KeyAction> action(int position) const;
@@ -83,18 +69,13 @@ Q_SIGNALS:
     void bindingsChanged();
     void runsActionsChanged();
     void testRunsActionsChanged();
-    void activeTabChanged();
 
 private:
     void save();
-    bool mayRun() const;
 
     UserDefaults& m_defaults;
     QPointer<ActionRunner> m_runner;
-    std::function<bool()> m_isMainWindowKey;
     KeyBindings m_bindings;
     bool m_runsActions = true;
     bool m_testRunsActions = false;
-    AppTab m_activeTab = AppTab::test;
-    QMetaObject::Connection m_subscription;
 };

@@ -41,8 +41,18 @@ void MenuBarController::start()
 void MenuBarController::onDefaultsChanged()
 {
     start();
-    m_usage.updateAutoRefresh();
+    updateAutoRefresh();
     applyShowIcon();
+}
+
+bool MenuBarController::wantsAutoRefresh(const UserDefaults& defaults)
+{
+    return MenuBarSettings::showIcon(defaults) && MenuBarSettings::read(defaults).showsUsage();
+}
+
+void MenuBarController::updateAutoRefresh()
+{
+    m_usage.setAutoRefreshEnabled(wantsAutoRefresh(m_defaults));
 }
 
 void MenuBarController::applyShowIcon()

@@ -17,8 +17,9 @@ class UserDefaults;
 class WakeMonitor;
 
 /// Owns the tray icon: installs or removes it by "menuBar.showIcon", draws its image and tooltip from the
-/// usage and the appearance settings, drives the character's clock and keeps everything current by
-/// observing the settings, the usage model and wake-ups. Main thread only.
+/// usage and the appearance settings, drives the character's clock, decides whether the usage refreshes by
+/// itself and keeps everything current by observing the settings, the usage model and wake-ups. Main thread
+/// only.
 class MenuBarController : public QObject
 {
     Q_OBJECT
@@ -38,6 +39,11 @@ public:
     void render();
     /// Installs and renders, or removes, by "menuBar.showIcon" (the start-up and settings-change rule).
     void applyShowIcon();
+    /// Tells the usage model whether to refresh by itself: exactly while the icon is on and shows usage (the
+    /// start-up and settings-change rule).
+    void updateAutoRefresh();
+    /// The rule behind `updateAutoRefresh`, read from the settings.
+    static bool wantsAutoRefresh(const UserDefaults& defaults);
 
     /// What a click on the icon does (until the popover exists: show the main window).
     void setClickHandler(std::function<void()> handler) { m_clickHandler = std::move(handler); }

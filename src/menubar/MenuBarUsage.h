@@ -7,8 +7,9 @@
 
 #include <optional>
 
-/// What the tray needs from the usage model: the value to show, the failure text, the two refresh entry
-/// points and a signal after any change. UsageModelMenuBarUsage connects it to UsageViewModel; tests fake it.
+/// What the tray needs from the usage model: the value to show, the failure text, a fetch, the switch of the
+/// automatic refresh and a signal after any change. UsageModelMenuBarUsage connects it to UsageViewModel;
+/// tests fake it.
 class MenuBarUsage : public QObject
 {
     Q_OBJECT
@@ -23,8 +24,8 @@ public:
     virtual std::optional<QString> failureText() const = 0;
     /// Starts a fetch (automatic triggers pass false).
     virtual void load(bool allowInteraction) = 0;
-    /// Brings the automatic refresh in line with the settings.
-    virtual void updateAutoRefresh() = 0;
+    /// Turns the automatic refresh on or off; on loads at once when the last attempt is stale.
+    virtual void setAutoRefreshEnabled(bool enabled) = 0;
 
 Q_SIGNALS:
     /// Any published field of the usage model changed.

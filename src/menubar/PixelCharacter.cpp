@@ -1,6 +1,6 @@
 #include "menubar/PixelCharacter.h"
 
-#include "menubar/UsageColors.h"
+#include "usage/UsageColors.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -47,7 +47,7 @@ CharacterLook characterLook(std::optional<double> value, MenuBarCharacterTint ti
     if (value) {
         // NaN counts as 0 like any other value below the range.
         v = std::isnan(*value) ? 0.0 : std::clamp(*value, 0.0, 100.0);
-        look.mood = *v >= 85.0 ? 2 : (*v >= 60.0 ? 1 : 0);
+        look.mood = int(UsageColors::bandFor(*v));
         if (!reacts)
             look.mood = 0;
     } else if (tint == MenuBarCharacterTint::utilization) {

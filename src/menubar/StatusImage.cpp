@@ -1,7 +1,7 @@
 #include "menubar/StatusImage.h"
 
 #include "menubar/PixelCharacter.h"
-#include "menubar/UsageColors.h"
+#include "usage/UsageColors.h"
 
 #include <QFontDatabase>
 #include <QFontMetricsF>
@@ -353,12 +353,17 @@ QStringList tooltipLines(const MenuBarSettings& settings, std::optional<double> 
     if (value) {
         lines << QStringLiteral("Claude 사용량 ") + truncatedPercent(*value);
         if (settings.style == MenuBarStyle::character && settings.characterReacts) {
-            if (*value >= 85)
+            switch (UsageColors::bandFor(*value)) {
+            case UsageColors::Band::critical:
                 lines << QStringLiteral("한도랑 싸우는 중이에요");
-            else if (*value >= 60)
+                break;
+            case UsageColors::Band::warning:
                 lines << QStringLiteral("슬슬 아껴 쓸 때예요");
-            else
+                break;
+            case UsageColors::Band::relaxed:
                 lines << QStringLiteral("아직 여유로워요");
+                break;
+            }
         }
     } else if (failureText && !failureText->isEmpty()) {
         lines << QStringLiteral("한도를 못 읽었어요 — ") + *failureText;

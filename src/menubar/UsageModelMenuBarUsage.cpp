@@ -2,6 +2,33 @@
 
 #include "usage/UsageViewModel.h"
 
+std::optional<double> utilizationFor(const QList<UsageBucket>& buckets, MenuBarUsageBucket which)
+{
+    if (buckets.isEmpty())
+        return std::nullopt;
+    const UsageBucket* highest = &buckets.first();
+    for (const UsageBucket& bucket : buckets) {
+        if (bucket.utilization > highest->utilization)
+            highest = &bucket;
+    }
+    const auto byKey = [&](const char* key) {
+        for (const UsageBucket& bucket : buckets) {
+            if (bucket.key == QLatin1String(key))
+                return bucket.utilization;
+        }
+        return highest->utilization;
+    };
+    switch (which) {
+    case MenuBarUsageBucket::fiveHour:
+        return byKey("five_hour");
+    case MenuBarUsageBucket::sevenDay:
+        return byKey("seven_day");
+    case MenuBarUsageBucket::highest:
+        break;
+    }
+    return highest->utilization;
+}
+
 UsageModelMenuBarUsage::UsageModelMenuBarUsage(UsageViewModel& model, QObject* parent)
     : MenuBarUsage(parent), m_model(model)
 {
@@ -10,7 +37,9 @@ UsageModelMenuBarUsage::UsageModelMenuBarUsage(UsageViewModel& model, QObject* p
 
 std::optional<double> UsageModelMenuBarUsage::utilization(MenuBarUsageBucket bucket) const
 {
-    return m_model.utilization(bucket);
+    if (m_model.state() != UsageViewModel::LoadState::loaded)
+        return std::nullopt;
+    return utilizationFor(m_model.buckets(), bucket);
 }
 
 std::optional<QString> UsageModelMenuBarUsage::failureText() const
@@ -24,7 +53,7 @@ void UsageModelMenuBarUsage::load(bool allowInteraction)
     m_model.load(allowInteraction);
 }
 
-void UsageModelMenuBarUsage::updateAutoRefresh()
+void UsageModelMenuBarUsage::setAutoRefreshEnabled(bool enabled)
 {
-    m_model.updateAutoRefresh();
+    m_model.setAutoRefreshEnabled(enabled);
 }

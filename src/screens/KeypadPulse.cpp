@@ -3,8 +3,6 @@
 #include "keypad/KeyEvent.h"
 
 #include <QMetaMethod>
-#include <QQmlContext>
-#include <QQmlEngine>
 
 KeypadPulse::KeypadPulse(QObject* parent) : QObject(parent)
 {
@@ -23,15 +21,17 @@ void KeypadPulse::setBle(QObject* ble)
         disconnect(m_ble, nullptr, this, nullptr);
     m_ble = ble;
     if (m_ble) {
+        // Connected by signature: the link or any stand-in with the same signal.
         const QMetaObject* meta = m_ble->metaObject();
-        const int signal = meta->indexOfSignal("lastKeyEventChanged()");
+        const int signal = meta->indexOfSignal(QMetaObject::normalizedSignature("keyPressed(qint64,qint64)"));
+        const int slot = metaObject()->indexOfSlot(QMetaObject::normalizedSignature("onKeyPressed(qint64,qint64)"));
         if (signal >= 0)
-            connect(m_ble, meta->method(signal), this, metaObject()->method(metaObject()->indexOfSlot("onKeyEvent()")));
+            connect(m_ble, meta->method(signal), this, metaObject()->method(slot));
     }
     Q_EMIT bleChanged();
-    // Set after the view was shown (rare): the current value is delivered like a fresh subscription's.
+    // Set after the view was shown (rare): the last press is delivered like a fresh subscription's.
     if (m_complete)
-        onKeyEvent();
+        replayLastPress();
 }
 
 void KeypadPulse::setDuration(int milliseconds)
@@ -44,16 +44,17 @@ void KeypadPulse::setDuration(int milliseconds)
 
 void KeypadPulse::componentComplete()
 {
-    // Screens need not name the link: without one, the window's `ble` context object is used.
-    if (!m_ble) {
-        for (const QQmlContext* context = qmlContext(this); context && !m_ble; context = context->parentContext())
-            setBle(context->contextProperty(QStringLiteral("ble")).value<QObject*>());
-    }
     m_complete = true;
-    onKeyEvent();
+    replayLastPress();
 }
 
-void KeypadPulse::onKeyEvent()
+void KeypadPulse::onKeyPressed(qint64 position, qint64 raw)
+{
+    Q_UNUSED(raw);
+    light(position);
+}
+
+void KeypadPulse::replayLastPress()
 {
     if (!m_ble)
         return;
@@ -66,6 +67,11 @@ void KeypadPulse::onKeyEvent()
     qint64 position = event.rawNumber;
     QMetaObject::invokeMethod(m_ble, "positionForRaw", Qt::DirectConnection, Q_RETURN_ARG(qint64, position),
                               Q_ARG(qint64, event.rawNumber));
+    light(position);
+}
+
+void KeypadPulse::light(qint64 position)
+{
     setPulse(QVariant::fromValue(position));
     Q_EMIT pressed(position);
     m_timer.start();

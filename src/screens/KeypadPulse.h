@@ -6,14 +6,14 @@
 #include <QTimer>
 #include <QVariant>
 
-/// Lights the pressed key position on screens that show a keypad grid. On every new key event of `ble` it
-/// sets `pulse` to the event's position and emits `pressed(position)`; 200 ms after the last press it clears
-/// `pulse`, so a quick second press moves or keeps the light and only the last press's timer ends it. A
-/// screen built after a key press of this run replays that last event once when it is first shown.
+/// Lights the pressed key position on screens that show a keypad grid. On every key press of `ble` it sets
+/// `pulse` to the press's position and emits `pressed(position)`; 200 ms after the last press it clears `pulse`,
+/// so a quick second press moves or keeps the light and only the last press's timer ends it. A screen built
+/// after a key press of this run replays that last press once when it is first shown.
 ///
-/// `ble` is the keypad link (or a stand-in with the same shape; by default the window's `ble`): a `lastKeyEvent`
-/// property holding a `KeyEvent` (null before the first press), its `lastKeyEventChanged` signal and
-/// `positionForRaw(qint64)`.
+/// `ble` is the keypad link (or a stand-in with the same shape), which the screen passes in: a
+/// `keyPressed(qint64 position, qint64 raw)` signal for the presses, and for the replay a `lastKeyEvent`
+/// property holding a `KeyEvent` (null before the first press) and `positionForRaw(qint64)`.
 class KeypadPulse : public QObject, public QQmlParserStatus
 {
     Q_OBJECT
@@ -34,7 +34,7 @@ public:
     void setDuration(int milliseconds);
 
     void classBegin() override {}
-    /// Replays the last key event of the run once (the view is now shown).
+    /// Replays the last key press of the run once (the view is now shown).
     void componentComplete() override;
 
 Q_SIGNALS:
@@ -45,9 +45,11 @@ Q_SIGNALS:
     void pressed(qint64 position);
 
 private Q_SLOTS:
-    void onKeyEvent();
+    void onKeyPressed(qint64 position, qint64 raw);
 
 private:
+    void replayLastPress();
+    void light(qint64 position);
     void setPulse(const QVariant& pulse);
 
     QPointer<QObject> m_ble;

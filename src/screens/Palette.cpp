@@ -1,6 +1,7 @@
 #include "screens/Palette.h"
 
 #include "platform/ColorSchemeMonitor.h"
+#include "usage/UsageColors.h"
 
 #include <QEvent>
 #include <QFontDatabase>
@@ -50,9 +51,10 @@ Palette::Colors Palette::colorsFor(bool dark)
     c.secondary = dark ? QColor(235, 235, 245, 153) : QColor(60, 60, 67, 153);
     c.tertiary = dark ? QColor(235, 235, 245, 76) : QColor(60, 60, 67, 76);
     c.grey = dark ? QColor(142, 142, 147) : QColor(142, 142, 147);
-    c.green = dark ? QColor(48, 209, 88) : QColor(52, 199, 89);
-    c.orange = dark ? QColor(255, 159, 10) : QColor(255, 149, 0);
-    c.red = dark ? QColor(255, 69, 58) : QColor(255, 59, 48);
+    // The light signal colours are the usage colours, which the tray draws in either appearance.
+    c.green = dark ? QColor(48, 209, 88) : UsageColors::green();
+    c.orange = dark ? QColor(255, 159, 10) : UsageColors::orange();
+    c.red = dark ? QColor(255, 69, 58) : UsageColors::red();
     return c;
 }
 

@@ -5,7 +5,7 @@
 #include <QLocale>
 #include <QVariantMap>
 
-ShellModel::ShellModel(ActiveTabSink sink, QObject* parent) : QObject(parent), m_sink(std::move(sink)) {}
+ShellModel::ShellModel(QObject* parent) : QObject(parent) {}
 
 QVariantList ShellModel::tabs() const
 {
@@ -29,16 +29,7 @@ void ShellModel::select(AppTab tab)
     if (tab == m_selection)
         return;
     m_selection = tab;
-    // The store hears of the new tab before anyone else reacts, so the next key press already sees it.
-    if (m_sink)
-        m_sink(m_selection);
     Q_EMIT selectionChanged();
-}
-
-void ShellModel::contentShown()
-{
-    if (m_sink)
-        m_sink(m_selection);
 }
 
 QString ShellModel::screenName(AppTab tab)

@@ -6,10 +6,9 @@
 #include <QUrl>
 #include <QVariantList>
 
-#include <functional>
-
-/// The state of the window shell that outlives its views: the selected tab (kept in step with the binding
-/// store's active tab at once, before the next key press is handled) and where each tab's screen is.
+/// The state of the window shell that outlives its views: the selected tab, which is also the tab the key
+/// dispatch sees in front (a press handled after a click already sees the new tab), and where each tab's
+/// screen is.
 class ShellModel : public QObject
 {
     Q_OBJECT
@@ -20,10 +19,7 @@ class ShellModel : public QObject
     Q_PROPERTY(QString selectionTitle READ selectionTitle NOTIFY selectionChanged)
 
 public:
-    using ActiveTabSink = std::function<void(AppTab)>;
-
-    /// `sink` is told the selected tab when the content is shown and on every change of the selection.
-    explicit ShellModel(ActiveTabSink sink, QObject* parent = nullptr);
+    explicit ShellModel(QObject* parent = nullptr);
 
     QVariantList tabs() const;
     QString selection() const { return m_selection.rawValue(); }
@@ -33,8 +29,6 @@ public:
     void setSelection(const QString& raw);
     void select(AppTab tab);
 
-    /// Called by the content when it is first shown: tells the sink the current selection.
-    Q_INVOKABLE void contentShown();
     /// The QML file of the screen of `raw`, or the placeholder page while that screen does not exist.
     Q_INVOKABLE QUrl screenUrl(const QString& raw) const;
     /// The title of the tab `raw` (empty for unknown values).
@@ -51,6 +45,5 @@ Q_SIGNALS:
     void selectionChanged();
 
 private:
-    ActiveTabSink m_sink;
     AppTab m_selection = AppTab::test;
 };

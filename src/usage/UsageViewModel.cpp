@@ -1,7 +1,6 @@
 #include "usage/UsageViewModel.h"
 
 #include "core/Clock.h"
-#include "core/UserDefaults.h"
 #include "usage/UsageClient.h"
 #include "usage/UsageFetchTask.h"
 
@@ -20,35 +19,8 @@ UsageViewModel::Failure failureReason(const UsageFailure& failure)
 
 } // namespace
 
-std::optional<double> utilizationFor(const QList<UsageBucket>& buckets, MenuBarUsageBucket which)
-{
-    if (buckets.isEmpty())
-        return std::nullopt;
-    const UsageBucket* highest = &buckets.first();
-    for (const UsageBucket& bucket : buckets) {
-        if (bucket.utilization > highest->utilization)
-            highest = &bucket;
-    }
-    const auto byKey = [&](const char* key) {
-        for (const UsageBucket& bucket : buckets) {
-            if (bucket.key == QLatin1String(key))
-                return bucket.utilization;
-        }
-        return highest->utilization;
-    };
-    switch (which) {
-    case MenuBarUsageBucket::fiveHour:
-        return byKey("five_hour");
-    case MenuBarUsageBucket::sevenDay:
-        return byKey("seven_day");
-    case MenuBarUsageBucket::highest:
-        break;
-    }
-    return highest->utilization;
-}
-
-UsageViewModel::UsageViewModel(UsageClient& client, const Clock& clock, const UserDefaults& defaults, QObject* parent)
-    : QObject(parent), m_client(client), m_clock(clock), m_defaults(defaults)
+UsageViewModel::UsageViewModel(UsageClient& client, const Clock& clock, QObject* parent)
+    : QObject(parent), m_client(client), m_clock(clock)
 {
 }
 
@@ -150,9 +122,9 @@ void UsageViewModel::setNeedsKeychainApproval(bool value)
     Q_EMIT changed();
 }
 
-void UsageViewModel::updateAutoRefresh()
+void UsageViewModel::setAutoRefreshEnabled(bool enabled)
 {
-    if (!MenuBarSettings::showIcon(m_defaults) || !MenuBarSettings::read(m_defaults).showsUsage()) {
+    if (!enabled) {
         m_refreshTimer.reset();
         return;
     }
@@ -170,13 +142,6 @@ void UsageViewModel::updateAutoRefresh()
 bool UsageViewModel::isAutoRefreshActive() const
 {
     return m_refreshTimer && m_refreshTimer->isActive();
-}
-
-std::optional<double> UsageViewModel::utilization(MenuBarUsageBucket bucket) const
-{
-    if (m_state != LoadState::loaded)
-        return std::nullopt;
-    return utilizationFor(m_buckets, bucket);
 }
 
 QString UsageViewModel::failureText() const

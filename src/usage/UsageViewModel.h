@@ -1,6 +1,5 @@
 #pragma once
 
-#include "menubar/MenuBarSettings.h"
 #include "usage/UsageBucket.h"
 #include "usage/UsageError.h"
 
@@ -9,13 +8,11 @@
 #include <QVariantList>
 
 #include <memory>
-#include <optional>
 
 class Clock;
 class QTimer;
 class UsageClient;
 class UsageFetchTask;
-class UserDefaults;
 
 /// The Claude usage as the menu bar, its popover and the usage panel show it: the loading state, the last
 /// buckets, the last error, and the automatic refresh. Main thread only.
@@ -52,7 +49,7 @@ public:
     /// Period of the automatic refresh (seconds).
     static constexpr double refreshInterval = 300;
 
-    UsageViewModel(UsageClient& client, const Clock& clock, const UserDefaults& defaults, QObject* parent = nullptr);
+    UsageViewModel(UsageClient& client, const Clock& clock, QObject* parent = nullptr);
     ~UsageViewModel() override;
 
     LoadState state() const { return m_state; }
@@ -75,13 +72,13 @@ public:
 
     /// Starts a fetch now, cancelling a running one. `allowInteraction` only from the panel's buttons.
     Q_INVOKABLE void load(bool allowInteraction = false);
-    /// Brings the automatic refresh in line with the menu-bar settings (loads when the last attempt is stale).
-    Q_INVOKABLE void updateAutoRefresh();
-    /// True while the 300-s refresh timer runs.
+    /// Turns the automatic refresh on or off; whoever shows the usage decides. Every call with true loads at
+    /// once when the last attempt is stale (or there was none) and starts the refresh timer unless it runs;
+    /// false stops the timer.
+    void setAutoRefreshEnabled(bool enabled);
+    /// True while the refresh timer runs (a load every `refreshInterval`).
     bool isAutoRefreshActive() const;
 
-    /// The percentage the menu bar shows for `bucket`; nothing without loaded data.
-    std::optional<double> utilization(MenuBarUsageBucket bucket) const;
     /// The `failed` state's message when failed, else `lastError`; null when neither.
     QString failureText() const;
 
@@ -106,7 +103,6 @@ private:
 
     UsageClient& m_client;
     const Clock& m_clock;
-    const UserDefaults& m_defaults;
 
     LoadState m_state = LoadState::idle;
     QList<UsageBucket> m_buckets;
@@ -119,7 +115,3 @@ private:
     std::unique_ptr<UsageFetchTask> m_task;
     std::unique_ptr<QTimer> m_refreshTimer;
 };
-
-/// The bucket the menu bar shows: "five_hour" or "seven_day" by key, else the highest; the highest is the
-/// first bucket greater than every earlier one. Nothing for an empty list.
-std::optional<double> utilizationFor(const QList<UsageBucket>& buckets, MenuBarUsageBucket which);

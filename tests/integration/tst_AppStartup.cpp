@@ -1,6 +1,11 @@
+#include "TestTimeouts.h"
+
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QLocalSocket>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -36,6 +41,33 @@ struct Home
         process.setProgram(qEnvironmentVariable("RIZOVO_BINARY"));
     }
 };
+
+QString socketPath(const Home& home)
+{
+    return home.dir.filePath(QStringLiteral("runtime/rizovo.socket"));
+}
+
+// True once the running instance has taken a request in its event loop, so its start-up sequence (window
+// included) has run: an unknown request is read there and answered by closing the connection.
+bool startupFinished(const Home& home)
+{
+    if (!QTest::qWaitFor([&] { return QFile::exists(socketPath(home)); }, testTimeout(15000)))
+        return false;
+    QLocalSocket probe;
+    probe.connectToServer(socketPath(home));
+    if (!probe.waitForConnected(testTimeout()))
+        return false;
+    probe.write("ping\n");
+    return probe.waitForDisconnected(testTimeout()) || probe.state() == QLocalSocket::UnconnectedState;
+}
+
+// The wall-clock time of the first frame the process reported; -1 while none.
+qint64 firstFrameAt(const QByteArray& err)
+{
+    const QRegularExpressionMatch match =
+        QRegularExpression(QStringLiteral("first frame at (\\d+)")).match(QString::fromUtf8(err));
+    return match.hasMatch() ? match.captured(1).toLongLong() : -1;
+}
 
 void stop(QProcess& process)
 {
@@ -79,12 +111,20 @@ private Q_SLOTS:
         QVERIFY(app.waitForStarted());
         QByteArray err;
         if (opens) {
-            QTRY_VERIFY_WITH_TIMEOUT((err += app.readAllStandardError()).contains("first frame at"), 15000);
+            QTRY_VERIFY_WITH_TIMEOUT((err += app.readAllStandardError()).contains("first frame at"),
+                                     testTimeout(15000));
         } else {
-            // The socket appears once the start-up ran; the window would have been shown right after.
-            QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(home.dir.filePath(QStringLiteral("runtime/rizovo.socket"))), 15000);
-            QTest::qWait(1500);
+            // No window by now, and the only first frame is the one a second launch asks for: a window opened by
+            // the start-up would have drawn before the request.
+            QVERIFY(startupFinished(home));
             QVERIFY(!(err += app.readAllStandardError()).contains("first frame at"));
+            const qint64 asked = QDateTime::currentMSecsSinceEpoch();
+            QProcess second;
+            home.prepare(second);
+            second.start();
+            QVERIFY(second.waitForFinished(testTimeout(15000)));
+            QTRY_VERIFY_WITH_TIMEOUT(firstFrameAt(err += app.readAllStandardError()) != -1, testTimeout(15000));
+            QVERIFY2(firstFrameAt(err) >= asked, err.constData());
         }
         QCOMPARE(app.state(), QProcess::Running);
         stop(app);
@@ -98,18 +138,19 @@ private Q_SLOTS:
         home.prepare(first);
         first.start();
         QVERIFY(first.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(home.dir.filePath(QStringLiteral("runtime/rizovo.socket"))), 15000);
+        QVERIFY(startupFinished(home));
         QByteArray firstErr = first.readAllStandardError();
         QVERIFY(!firstErr.contains("first frame at"));
 
         QProcess second;
         home.prepare(second);
         second.start();
-        QVERIFY(second.waitForFinished(15000));
+        QVERIFY(second.waitForFinished(testTimeout(15000)));
         QCOMPARE(second.exitStatus(), QProcess::NormalExit);
         QCOMPARE(second.exitCode(), 0);
 
-        QTRY_VERIFY_WITH_TIMEOUT((firstErr += first.readAllStandardError()).contains("first frame at"), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT((firstErr += first.readAllStandardError()).contains("first frame at"),
+                                 testTimeout(15000));
         QCOMPARE(first.state(), QProcess::Running);
         stop(first);
     }

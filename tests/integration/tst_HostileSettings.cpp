@@ -1,4 +1,5 @@
 #include "TestSettings.h"
+#include "TestTimeouts.h"
 #include "keypad/DeviceRecord.h"
 #include "menubar/MenuBarSettings.h"
 
@@ -45,7 +46,7 @@ private:
             return {};
         process.write("5\n");
         process.closeWriteChannel();
-        if (!process.waitForFinished(120000)) {
+        if (!process.waitForFinished(testTimeout(120000))) {
             process.kill();
             process.waitForFinished();
         }

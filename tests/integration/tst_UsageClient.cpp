@@ -1,6 +1,5 @@
 #include "FakeClock.h"
 #include "FakeCredentialSource.h"
-#include "TestSettings.h"
 #include "TestTimeouts.h"
 #include "UsageTestServer.h"
 #include "usage/ClaudeCredentialStore.h"
@@ -32,10 +31,7 @@ Answer answer(int status, QByteArray body = {}, QList<QPair<QString, QString>> h
 // One usage model over a fake credential source, a fake clock and the real client.
 struct Fixture
 {
-    explicit Fixture(UsageClientOptions options)
-        : client(store, clock, std::move(options)), defaults(settings.open()), model(client, clock, *defaults)
-    {
-    }
+    explicit Fixture(UsageClientOptions options) : client(store, clock, std::move(options)), model(client, clock) {}
     void setToken(const QString& token, std::optional<double> expiresAtMs = std::nullopt)
     {
         source.setSecret(service, credentialSecret(token, expiresAtMs));
@@ -51,8 +47,6 @@ struct Fixture
     FakeCredentialSource source;
     ClaudeCredentialStore store{source, clock};
     UsageClient client;
-    TestSettings settings;
-    std::unique_ptr<UserDefaults> defaults;
     UsageViewModel model;
 };
 
@@ -98,7 +92,7 @@ private Q_SLOTS:
         QVERIFY(!f.model.buckets().at(1).resetsAt.isValid());
         QCOMPARE(f.model.updatedAt(), f.clock.now());
         QVERIFY(f.model.lastError().isNull());
-        QCOMPARE(f.model.utilization(MenuBarUsageBucket::sevenDay), std::optional(7.0));
+        QCOMPARE(f.model.buckets().at(1).utilization, 7.0);
 
         const auto requests = m_server.requests();
         QCOMPARE(requests.size(), 1);
@@ -156,7 +150,7 @@ private Q_SLOTS:
         QCOMPARE(f.model.failedReason(), reason);
         QCOMPARE(f.model.lastError(), message);
         QCOMPARE(f.model.failureText(), message);
-        QCOMPARE(f.model.utilization(MenuBarUsageBucket::highest), std::nullopt);
+        QVERIFY(f.model.buckets().isEmpty());
         QCOMPARE(m_server.requests().size(), 1); // a 401 on a fresh token is not retried
     }
 
@@ -179,7 +173,7 @@ private Q_SLOTS:
         for (const QJsonObject& request : m_server.requests())
             tokens << bearer(request);
         QCOMPARE(tokens, (QStringList{"Bearer tok-old", "Bearer tok-old", "Bearer tok-new"}));
-        QCOMPARE(f.model.utilization(MenuBarUsageBucket::fiveHour), std::optional(90.0));
+        QCOMPARE(f.model.buckets().first().utilization, 90.0);
         QVERIFY(f.model.lastError().isNull());
     }
 
@@ -300,43 +294,44 @@ private Q_SLOTS:
         QVERIFY(f.load());
         QCOMPARE(m_server.requests().size(), 3);
         QCOMPARE(errors.count(), 0);
-        QCOMPARE(f.model.utilization(MenuBarUsageBucket::fiveHour), std::optional(55.0));
+        QCOMPARE(f.model.buckets().first().utilization, 55.0);
     }
 
-    void autoRefreshFollowsTheSettings()
+    void autoRefreshSwitch()
     {
         Fixture f(trusted());
         // No token: each load fails at once without a request.
-        f.model.updateAutoRefresh();
+        f.model.setAutoRefreshEnabled(false);
         QVERIFY(!f.model.isAutoRefreshActive());
         QVERIFY(!f.model.lastAttemptAt().isValid());
 
-        f.defaults->setValue(QStringLiteral("menuBar.style"), QStringLiteral("iconAndUsage"));
-        f.model.updateAutoRefresh();
+        // On: a load at once (no attempt yet) and the timer.
+        f.model.setAutoRefreshEnabled(true);
         QVERIFY(f.model.isAutoRefreshActive());
         QCOMPARE(f.model.lastAttemptAt(), f.clock.now());
-        QVERIFY(QTest::qWaitFor([&] { return !f.model.isFetching(); }));
+        QVERIFY(QTest::qWaitFor([&] { return !f.model.isFetching(); }, testTimeout()));
 
+        // On again: a load only when the last attempt is 60 s old or more; the timer keeps running.
         const QDateTime first = f.clock.now();
         f.clock.advance(59);
-        f.model.updateAutoRefresh();
-        QCOMPARE(f.model.lastAttemptAt(), first); // fresh: nothing loaded
+        f.model.setAutoRefreshEnabled(true);
+        QCOMPARE(f.model.lastAttemptAt(), first);
+        QVERIFY(!f.model.isFetching());
         f.clock.advance(1);
-        f.model.updateAutoRefresh();
+        f.model.setAutoRefreshEnabled(true);
         QCOMPARE(f.model.lastAttemptAt(), f.clock.now());
-        QVERIFY(QTest::qWaitFor([&] { return !f.model.isFetching(); }));
-
-        f.defaults->setValue(QStringLiteral("menuBar.style"), QStringLiteral("character"));
-        f.defaults->setValue(QStringLiteral("menuBar.characterReacts"), false);
-        f.model.updateAutoRefresh();
-        QVERIFY(!f.model.isAutoRefreshActive());
-        f.defaults->setValue(QStringLiteral("menuBar.characterTint"), QStringLiteral("utilization"));
-        f.model.updateAutoRefresh();
         QVERIFY(f.model.isAutoRefreshActive());
-        f.defaults->setValue(QStringLiteral("menuBar.showIcon"), false);
-        f.model.updateAutoRefresh();
+        QVERIFY(QTest::qWaitFor([&] { return !f.model.isFetching(); }, testTimeout()));
+
+        // Off stops the timer and loads nothing; on after a fresh attempt starts the timer without a load.
+        const QDateTime second = f.clock.now();
+        f.model.setAutoRefreshEnabled(false);
         QVERIFY(!f.model.isAutoRefreshActive());
-        QVERIFY(QTest::qWaitFor([&] { return !f.model.isFetching(); }));
+        f.clock.advance(30);
+        f.model.setAutoRefreshEnabled(true);
+        QVERIFY(f.model.isAutoRefreshActive());
+        QCOMPARE(f.model.lastAttemptAt(), second);
+        QVERIFY(!f.model.isFetching());
     }
 };
 

@@ -1,3 +1,4 @@
+#include "TestTimeouts.h"
 #include "UsageTestServer.h"
 
 #include <QDir>
@@ -143,7 +144,7 @@ private Q_SLOTS:
         rizovo.start(qEnvironmentVariable("RIZOVO_BINARY"), args);
         QVERIFY(rizovo.waitForStarted());
         // Serve the process's requests while it runs.
-        QVERIFY(QTest::qWaitFor([&] { return rizovo.state() == QProcess::NotRunning; }, 60000));
+        QVERIFY(QTest::qWaitFor([&] { return rizovo.state() == QProcess::NotRunning; }, testTimeout(60000)));
         const QByteArray out = rizovo.readAllStandardOutput();
         const QByteArray err = rizovo.readAllStandardError();
 

@@ -1,3 +1,5 @@
+#include "TestTimeouts.h"
+
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
@@ -25,6 +27,13 @@ private Q_SLOTS:
             << "file" << QByteArray("4\n9") << QByteArray("Key pressed: 4\nKey pressed: 9\n");
         QTest::newRow("CR LF lines") << "pipe" << QByteArray("1\r\n2\r\n")
                                      << QByteArray("Key pressed: 1\nKey pressed: 2\n");
+        // More output than a pipe holds: every line arrives, in order, before the run ends.
+        QByteArray manyIn, manyOut;
+        for (int raw = 1; raw <= 5000; ++raw) {
+            manyIn += QByteArray::number(raw) + '\n';
+            manyOut += "Key pressed: " + QByteArray::number(raw) + '\n';
+        }
+        QTest::newRow("more than a pipe holds") << "pipe" << manyIn << manyOut;
     }
 
     void printsEachValidPressAndQuits()
@@ -66,7 +75,7 @@ private Q_SLOTS:
             process.write(input);
             process.closeWriteChannel();
         }
-        const bool finished = process.waitForFinished(120000);
+        const bool finished = process.waitForFinished(testTimeout(120000));
         if (!finished)
             process.kill();
         QVERIFY2(finished, process.readAllStandardError().constData());

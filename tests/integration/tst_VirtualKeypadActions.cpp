@@ -1,6 +1,7 @@
 // End to end: `rizovo --virtual-keypad` with bindings in its settings file, under a private Xvfb with a
 // focused receiver window, a stand-in xdg-open on PATH and a user shortcut script.
 
+#include "TestTimeouts.h"
 #include "X11Receiver.h"
 #include "XvfbServer.h"
 #include "bindings/KeyBindingsCodec.h"
@@ -85,14 +86,14 @@ private Q_SLOTS:
         rizovo.setProcessEnvironment(environment);
         rizovo.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         rizovo.start(qEnvironmentVariable("RIZOVO_BINARY"), {QStringLiteral("--virtual-keypad")});
-        QVERIFY(rizovo.waitForStarted(10000));
+        QVERIFY(rizovo.waitForStarted(testTimeout(10000)));
         rizovo.write("1\n2\n3\n4\n5\n");
         rizovo.closeWriteChannel();
-        QVERIFY2(rizovo.waitForFinished(60000), "rizovo did not finish its actions and quit");
+        QVERIFY2(rizovo.waitForFinished(testTimeout(60000)), "rizovo did not finish its actions and quit");
         QCOMPARE(rizovo.exitStatus(), QProcess::NormalExit);
         QCOMPARE(rizovo.exitCode(), 0);
 
-        const QJsonObject received = receiver.waitForText(text.size() + 1, 10000);
+        const QJsonObject received = receiver.waitForText(text.size() + 1, testTimeout(10000));
         QCOMPARE(received.value(QStringLiteral("text")).toString().left(text.size()), text);
         bool sawReturn = false, sawShortcut = false;
         for (const QJsonValue& value : received.value(QStringLiteral("events")).toArray()) {
@@ -110,7 +111,8 @@ private Q_SLOTS:
         QVERIFY2(sawShortcut, "the shortcut did not arrive with Shift and Super after the text");
 
         // The web link opens once with https:// added; the blank one opens nothing.
-        QTRY_COMPARE(lines(openLog), QStringList{QStringLiteral("https://example.com/path")});
+        QTRY_COMPARE_WITH_TIMEOUT(lines(openLog), QStringList{QStringLiteral("https://example.com/path")},
+                                  testTimeout());
         QCOMPARE(lines(scriptLog), QStringList{QStringLiteral("ran")});
     }
 };

@@ -212,7 +212,6 @@ Item {
             const settings = findChild(content, "sidebarRow_settings")
             verify(a11y.doAction(settings, "Press"))
             compare(shell.selection, "settings")
-            compare(store.activeTab, "settings")
             verify(a11y.describe(settings).selected)
             verify(!a11y.describe(findChild(content, "sidebarRow_test")).selected)
             verify(a11y.describe(findChild(content, "userButton")).selected, "the profile button is drawn selected too")

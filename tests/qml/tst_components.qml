@@ -20,11 +20,6 @@ Item {
     }
 
     Component {
-        id: defaultLinkComponent
-        KeypadPulse {}
-    }
-
-    Component {
         id: pillComponent
         PillButtonStyle { text: "초기화" }
     }
@@ -76,13 +71,6 @@ Item {
             compare(pulse.pulse, 3)
             tryCompare(pulse, "pulse", undefined, 2000)
             compare(pulse.presses, 1)
-        }
-
-        function test_theWindowsLinkIsTheDefault() {
-            const pulse = createTemporaryObject(defaultLinkComponent, top)
-            compare(pulse.ble, ble)
-            keys.press(9)
-            compare(pulse.pulse, 9)
         }
 
         function test_pillButtonColours_data() {

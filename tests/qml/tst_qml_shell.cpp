@@ -15,7 +15,7 @@
 
 #include <memory>
 
-/// Stands in for the keypad link: the same `lastKeyEvent`, its signal and `positionForRaw`.
+/// Stands in for the keypad link: the same `lastKeyEvent`, `keyPressed(position, raw)` and `positionForRaw`.
 class FakeKeySource : public QObject
 {
     Q_OBJECT
@@ -33,6 +33,7 @@ public:
     {
         m_last = KeyEvent{QUuid::createUuid(), raw};
         Q_EMIT lastKeyEventChanged();
+        Q_EMIT keyPressed(positionForRaw(raw), raw);
     }
     /// Forgets every press (a fresh run).
     Q_INVOKABLE void reset() { m_last.reset(); }
@@ -41,31 +42,11 @@ public:
 
 Q_SIGNALS:
     void lastKeyEventChanged();
+    void keyPressed(qint64 position, qint64 raw);
 
 private:
     std::optional<KeyEvent> m_last;
     QHash<qint64, qint64> m_map;
-};
-
-/// Records what the shell tells the binding store about the front tab.
-class StoreProbe : public QObject
-{
-    Q_OBJECT
-    Q_PROPERTY(QString activeTab READ activeTab NOTIFY activeTabChanged)
-
-public:
-    QString activeTab() const { return m_activeTab; }
-    void setActiveTab(const QString& tab)
-    {
-        m_activeTab = tab;
-        Q_EMIT activeTabChanged();
-    }
-
-Q_SIGNALS:
-    void activeTabChanged();
-
-private:
-    QString m_activeTab;
 };
 
 /// What assistive technology sees of an item: its QAccessibleInterface, the one the AT-SPI bridge serves, read
@@ -182,12 +163,10 @@ public Q_SLOTS:
         m_defaults = m_settings->open();
         m_palette = std::make_unique<Palette>(nullptr);
         m_profile = std::make_unique<ProfileStore>(*m_defaults, m_dir.filePath(QStringLiteral("avatar.png")), [] {});
-        m_store = std::make_unique<StoreProbe>();
-        m_shell = std::make_unique<ShellModel>([this](AppTab tab) { m_store->setActiveTab(tab.rawValue()); });
+        m_shell = std::make_unique<ShellModel>();
         m_keys = std::make_unique<FakeKeySource>();
-        ShellQml::prepare(*engine, {m_palette.get(), m_profile.get(), m_keys.get(), m_store.get(), m_shell.get()});
+        ShellQml::prepare(*engine, {m_palette.get(), m_profile.get(), m_keys.get(), nullptr, m_shell.get()});
         engine->rootContext()->setContextProperty(QStringLiteral("keys"), m_keys.get());
-        engine->rootContext()->setContextProperty(QStringLiteral("store"), m_store.get());
         engine->rootContext()->setContextProperty(QStringLiteral("a11y"), &m_a11y);
     }
 
@@ -197,7 +176,6 @@ private:
     std::unique_ptr<UserDefaults> m_defaults;
     std::unique_ptr<Palette> m_palette;
     std::unique_ptr<ProfileStore> m_profile;
-    std::unique_ptr<StoreProbe> m_store;
     std::unique_ptr<ShellModel> m_shell;
     std::unique_ptr<FakeKeySource> m_keys;
     AccessibilityProbe m_a11y;

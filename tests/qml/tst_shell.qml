@@ -30,22 +30,15 @@ Item {
             return item
         }
 
-        function test_contentTellsTheStoreWhenShown() {
-            compare(store.activeTab, "test")
-        }
-
-        function test_switchingTabsUpdatesTheStoreAtOnce() {
-            let seenAtPress = ""
-            // The next key press is handled after the click; by then the store must know the new tab.
+        function test_switchingTabsUpdatesTheSelectionAtOnce() {
+            // The next key press is handled after the click; by then the shell must hold the new tab.
             mouseClick(row("keycap"))
-            seenAtPress = store.activeTab
-            compare(seenAtPress, "keycap")
             compare(shell.selection, "keycap")
             verify(row("keycap").isSelected)
             verify(!row("test").isSelected)
 
             mouseClick(row("devices"))
-            compare(store.activeTab, "devices")
+            compare(shell.selection, "devices")
             tryCompare(findChild(content, "pageTitle"), "text", "기기 관리")
         }
 
@@ -55,7 +48,6 @@ Item {
             verify(!button.isSelected)
             mouseClick(button)
             compare(shell.selection, "settings")
-            compare(store.activeTab, "settings")
             verify(button.isSelected)
             verify(row("settings").isSelected)
         }

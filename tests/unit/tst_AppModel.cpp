@@ -1,17 +1,72 @@
 #include "FakeBleCentral.h"
 #include "FakeClock.h"
+#include "FakeCredentialSource.h"
+#include "FakeDesktop.h"
+#include "FakeDisplayConfig.h"
+#include "FakeKeyInjector.h"
+#include "FakeShortcutsTool.h"
+#include "FakeStatusBar.h"
+#include "FakeSystemControl.h"
 #include "FakeWakeMonitor.h"
 #include "TestSettings.h"
+#include "TestTimeouts.h"
+#include "app/AppDelegate.h"
 #include "app/AppModel.h"
+#include "app/KeyPressRouter.h"
 #include "app/MainWindowController.h"
+#include "bindings/ActionRunner.h"
 #include "bindings/KeyBindingStore.h"
+#include "menubar/MenuBarController.h"
 #include "platform/Platform.h"
+#include "screens/Palette.h"
 #include "screens/ProfileStore.h"
 #include "screens/ShellModel.h"
+#include "usage/ClaudeCredentialStore.h"
+#include "usage/UsageClient.h"
+#include "usage/UsageViewModel.h"
 
 #include <QQuickView>
 #include <QTemporaryDir>
 #include <QTest>
+
+namespace {
+
+// Every platform service as a fake, with typed access for the checks.
+struct FakePlatform
+{
+    FakePlatform()
+    {
+        platform.clock = std::unique_ptr<Clock>(clock = new FakeClock);
+        platform.wakeMonitor = std::unique_ptr<WakeMonitor>(wake = new FakeWakeMonitor);
+        platform.bleCentral = std::unique_ptr<BleCentral>(central = new FakeBleCentral);
+        platform.statusBar = std::unique_ptr<StatusBar>(statusBar = new FakeStatusBar);
+        platform.keyInjector = std::unique_ptr<KeyInjector>(injector = new FakeKeyInjector);
+        platform.desktop = std::unique_ptr<Desktop>(desktop = new FakeDesktop);
+        platform.systemControl = std::unique_ptr<SystemControl>(system = new FakeSystemControl);
+        platform.displayConfig = std::unique_ptr<DisplayConfig>(new FakeDisplayConfig);
+        platform.shortcutsTool = std::unique_ptr<ShortcutsTool>(new FakeShortcutsTool);
+        platform.credentialSource = std::unique_ptr<CredentialSource>(credentials = new FakeCredentialSource);
+    }
+
+    Platform platform;
+    FakeClock* clock;
+    FakeWakeMonitor* wake;
+    FakeBleCentral* central;
+    FakeStatusBar* statusBar;
+    FakeKeyInjector* injector;
+    FakeDesktop* desktop;
+    FakeSystemControl* system;
+    FakeCredentialSource* credentials;
+};
+
+std::unique_ptr<UserDefaults> registered(const TestSettings& settings)
+{
+    auto defaults = settings.open();
+    defaults->registerDefaults(AppDelegate::registeredDefaults());
+    return defaults;
+}
+
+} // namespace
 
 class TestAppModel : public QObject
 {
@@ -25,30 +80,93 @@ private Q_SLOTS:
         qputenv("XDG_DATA_HOME", QFile::encodeName(m_data.path()));
     }
 
-    void shellTellsTheBindingStoreWhichTabIsInFront()
+    void buildsTheWholeGraphAndStartsNothingOutside()
     {
         TestSettings settings;
-        Platform platform;
-        platform.clock = std::make_unique<FakeClock>();
-        platform.wakeMonitor = std::make_unique<FakeWakeMonitor>();
-        platform.bleCentral = std::make_unique<FakeBleCentral>();
-        AppModel model(platform, settings.open());
+        FakePlatform fakes;
+        AppModel model(fakes.platform, registered(settings));
 
-        QVERIFY(model.bindings() && model.profile() && model.mainWindow());
+        QVERIFY(model.ble() && model.actionRunner() && model.bindings() && model.profile() && model.palette() &&
+                model.shell() && model.mainWindow() && model.keyRouter() && model.credentials() &&
+                model.usageClient() && model.usage() && model.menuBar());
         QCOMPARE(model.profile()->displayName(), QStringLiteral("User"));
         QVERIFY(model.profile()->avatarPath().startsWith(m_data.path()));
+        // Nothing is shown, drawn or read before the start-up asks for it.
         QVERIFY(!model.mainWindow()->window());
+        QCOMPARE(fakes.statusBar->created, 0);
+        QVERIFY(!model.menuBar()->hasStatusItem());
+        QCOMPARE(model.usage()->state(), UsageViewModel::LoadState::idle);
+        QVERIFY(!model.usage()->isAutoRefreshActive());
+        QCOMPARE(fakes.credentials->readCount(), 0);
+    }
 
-        model.shell()->setSelection(QStringLiteral("keycap"));
-        QCOMPARE(model.bindings()->activeTab(), AppTab(AppTab::keycap));
-        model.shell()->setSelection(QStringLiteral("devices"));
-        QCOMPARE(model.bindings()->activeTab(), AppTab(AppTab::devices));
+    void keyPressesRunTheirBindingsThroughTheRouter()
+    {
+        TestSettings settings;
+        FakePlatform fakes;
+        AppModel model(fakes.platform, registered(settings));
+        QCoreApplication::processEvents(); // the link takes up the central's state and scans
+        const QUuid keypad = QUuid::createUuid();
+        fakes.central->discover(keypad, BLEManager::advertisedName(), BLEManager::advertisedName());
+        fakes.central->completeConnection(keypad);
+        model.ble()->assign(12, 3);
+        model.bindings()->set(KeyAction(LinkAction::system(SystemAction::lockScreen)), 3);
 
-        // The window is made on the first show, with the selection the shell keeps.
+        // The main window is not in front: the press runs whatever tab the shell holds.
+        model.shell()->select(AppTab::keycap);
+        fakes.central->notify(keypad, "12");
+        QCOMPARE(fakes.system->calls(), QStringList{"lockScreen"});
+
+        // The store's switch is read at the press: off runs nothing, and the next press after it runs again.
+        model.bindings()->setRunsActions(false);
+        fakes.central->notify(keypad, "12");
+        model.bindings()->setRunsActions(true);
+        fakes.central->notify(keypad, "3");
+        QCOMPARE(fakes.system->calls(), QStringList({"lockScreen", "lockScreen"}));
+
+        // With the main window in front the shell's tab decides: the keycap screen picks keys, devices runs.
         model.mainWindow()->show();
-        QVERIFY(QTest::qWaitForWindowExposed(model.mainWindow()->window()));
+        QVERIFY(QTest::qWaitForWindowExposed(model.mainWindow()->window(), testTimeout()));
+        QTRY_VERIFY_WITH_TIMEOUT(model.mainWindow()->isMainWindowKey(), testTimeout());
+        fakes.central->notify(keypad, "12");
+        model.shell()->select(AppTab::devices);
+        fakes.central->notify(keypad, "12");
+        QCOMPARE(fakes.system->calls(), QStringList({"lockScreen", "lockScreen", "lockScreen"}));
+    }
+
+    void trayIconShowsTheWindowAndDrivesTheUsage()
+    {
+        TestSettings settings;
+        FakePlatform fakes;
+        auto defaults = registered(settings);
+        defaults->setValue(QStringLiteral("menuBar.style"), QStringLiteral("iconAndUsage"));
+        AppModel model(fakes.platform, std::move(defaults));
+
+        MenuBarController& menuBar = *model.menuBar();
+        menuBar.start();
+        menuBar.updateAutoRefresh();
+        menuBar.applyShowIcon();
+        QVERIFY(fakes.statusBar->item());
+
+        // The tray shows usage, so the model refreshes by itself: a first load at once (no login here).
+        QVERIFY(model.usage()->isAutoRefreshActive());
+        QTRY_VERIFY_WITH_TIMEOUT(!model.usage()->isFetching(), testTimeout());
+        QCOMPARE(model.usage()->state(), UsageViewModel::LoadState::failed);
+        QVERIFY(fakes.credentials->readCount() > 0);
+        QTRY_VERIFY_WITH_TIMEOUT(fakes.statusBar->item()->toolTips.last().contains(model.usage()->failedMessage()),
+                                 testTimeout());
+
+        model.defaults().setBool(QStringLiteral("menuBar.showIcon"), false);
+        QVERIFY(!model.usage()->isAutoRefreshActive());
+        model.defaults().setBool(QStringLiteral("menuBar.showIcon"), true);
+
+        // A click on the icon makes and shows the one main window, with the tab the shell keeps.
+        model.shell()->select(AppTab::devices);
+        fakes.statusBar->item()->click();
+        QVERIFY(model.mainWindow()->window());
+        QVERIFY(QTest::qWaitForWindowExposed(model.mainWindow()->window(), testTimeout()));
         QCOMPARE(model.mainWindow()->window()->status(), QQuickView::Ready);
-        QCOMPARE(model.bindings()->activeTab(), AppTab(AppTab::devices));
+        QCOMPARE(model.shell()->selectedTab(), AppTab(AppTab::devices));
     }
 
 private:

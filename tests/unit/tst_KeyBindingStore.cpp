@@ -1,5 +1,4 @@
 #include "FakeActionRunner.h"
-#include "KeypadLinkFixture.h"
 #include "TestSettings.h"
 #include "bindings/KeyBindingStore.h"
 #include "bindings/KeyBindingsCodec.h"
@@ -47,14 +46,11 @@ private Q_SLOTS:
     void setAndClearWriteAtOnce();
     void runsActionsReadsTrueUnlessStored_data();
     void runsActionsReadsTrueUnlessStored();
-    void dispatchRule_data();
-    void dispatchRule();
     void callsIntoTheRunner_data();
     void callsIntoTheRunner();
     void positions_data();
     void positions();
-    void attachRunsKeyEventsByMappedPosition();
-    void attachHoldsNeitherObject();
+    void runnerIsHeldWeakly();
 };
 
 void TestKeyBindingStore::loadsAndRewritesInEncoderForm_data()
@@ -74,7 +70,7 @@ void TestKeyBindingStore::loadsAndRewritesInEncoderForm()
     settings.writeFile(iniFile(stored));
     auto defaults = settings.open();
     FakeActionRunner runner;
-    KeyBindingStore store(*defaults, &runner, {});
+    KeyBindingStore store(*defaults, &runner);
     QCOMPARE(store.bindings(), exampleBindings());
 
     auto reader = settings.open();
@@ -103,14 +99,14 @@ void TestKeyBindingStore::undecodableDataStaysUntilNextChange()
     auto defaults = settings.open();
     const QVariant before = defaults->value(bindingsKey);
     FakeActionRunner runner;
-    KeyBindingStore store(*defaults, &runner, {});
+    KeyBindingStore store(*defaults, &runner);
     QVERIFY(store.bindings().isEmpty());
     QCOMPARE(settings.readFile(), file);
 
     // Another setting is written: the whole file is rewritten, the stored bindings keep their value.
     store.setRunsActions(false);
     QCOMPARE(settings.open()->value(bindingsKey), before);
-    store.handle(3);
+    store.dispatch(3);
     QVERIFY(runner.calls().isEmpty());
 
     store.set(KeyAction(RuraAction(RuraAction::recents)), 5);
@@ -127,11 +123,11 @@ void TestKeyBindingStore::bindingsSurviveARestart()
     };
     {
         auto defaults = settings.open();
-        KeyBindingStore store(*defaults, nullptr, {});
+        KeyBindingStore store(*defaults, nullptr);
         store.setBindings(bindings);
     }
     auto defaults = settings.open();
-    KeyBindingStore store(*defaults, nullptr, {});
+    KeyBindingStore store(*defaults, nullptr);
     QCOMPARE(store.bindings(), bindings);
 }
 
@@ -139,7 +135,7 @@ void TestKeyBindingStore::setAndClearWriteAtOnce()
 {
     TestSettings settings;
     auto defaults = settings.open();
-    KeyBindingStore store(*defaults, nullptr, {});
+    KeyBindingStore store(*defaults, nullptr);
     QVERIFY(!defaults->hasObject(bindingsKey)); // nothing stored, nothing written at start
     QSignalSpy changed(&store, &KeyBindingStore::bindingsChanged);
     const auto stored = [&] { return settings.open()->dataValue(bindingsKey); };
@@ -179,7 +175,7 @@ void TestKeyBindingStore::runsActionsReadsTrueUnlessStored()
     TestSettings settings;
     settings.writeFile(file);
     auto defaults = settings.open();
-    KeyBindingStore store(*defaults, nullptr, {});
+    KeyBindingStore store(*defaults, nullptr);
     QCOMPARE(store.runsActions(), expected);
 
     QSignalSpy changed(&store, &KeyBindingStore::runsActionsChanged);
@@ -188,56 +184,6 @@ void TestKeyBindingStore::runsActionsReadsTrueUnlessStored()
     auto reader = settings.open();
     QVERIFY(reader->hasObject(runsKey));
     QCOMPARE(reader->boolValue(runsKey, expected), !expected);
-}
-
-void TestKeyBindingStore::dispatchRule_data()
-{
-    QTest::addColumn<bool>("runsActions");
-    QTest::addColumn<bool>("mainWindowKey");
-    QTest::addColumn<AppTab>("tab");
-    QTest::addColumn<bool>("testRunsActions");
-    QTest::addColumn<bool>("runs");
-    // runsActions off stops everything, wherever the focus is.
-    QTest::newRow("off, background") << false << false << AppTab(AppTab::devices) << false << false;
-    QTest::newRow("off, devices") << false << true << AppTab(AppTab::devices) << false << false;
-    QTest::newRow("off, test with its switch on") << false << true << AppTab(AppTab::test) << true << false;
-    QTest::newRow("off, background, test switch on") << false << false << AppTab(AppTab::test) << true << false;
-    // The main window in front: the picking screens never run, the test screen only with its switch.
-    QTest::newRow("shortcuts") << true << true << AppTab(AppTab::shortcuts) << true << false;
-    QTest::newRow("links") << true << true << AppTab(AppTab::links) << true << false;
-    QTest::newRow("ai") << true << true << AppTab(AppTab::ai) << true << false;
-    QTest::newRow("keycap") << true << true << AppTab(AppTab::keycap) << true << false;
-    QTest::newRow("test, switch off") << true << true << AppTab(AppTab::test) << false << false;
-    QTest::newRow("test, switch on") << true << true << AppTab(AppTab::test) << true << true;
-    QTest::newRow("devices") << true << true << AppTab(AppTab::devices) << false << true;
-    QTest::newRow("menuBar") << true << true << AppTab(AppTab::menuBar) << false << true;
-    QTest::newRow("settings") << true << true << AppTab(AppTab::settings) << false << true;
-    // Another window or application in front: the tab does not matter.
-    QTest::newRow("background, shortcuts") << true << false << AppTab(AppTab::shortcuts) << false << true;
-    QTest::newRow("background, keycap") << true << false << AppTab(AppTab::keycap) << false << true;
-    QTest::newRow("background, test switch off") << true << false << AppTab(AppTab::test) << false << true;
-}
-
-void TestKeyBindingStore::dispatchRule()
-{
-    QFETCH(bool, runsActions);
-    QFETCH(bool, mainWindowKey);
-    QFETCH(AppTab, tab);
-    QFETCH(bool, testRunsActions);
-    QFETCH(bool, runs);
-    TestSettings settings;
-    auto defaults = settings.open();
-    FakeActionRunner runner;
-    bool keyWindow = !mainWindowKey; // read at every press, not at construction
-    KeyBindingStore store(*defaults, &runner, [&keyWindow] { return keyWindow; });
-    keyWindow = mainWindowKey;
-    store.set(KeyAction(RuraAction(RuraAction::newChat)), 5);
-    store.setRunsActions(runsActions);
-    store.setActiveTab(tab);
-    store.setTestRunsActions(testRunsActions);
-
-    store.handle(5);
-    QCOMPARE(runner.calls(), runs ? QStringList{"runRura newChat"} : QStringList{});
 }
 
 void TestKeyBindingStore::callsIntoTheRunner_data()
@@ -267,9 +213,9 @@ void TestKeyBindingStore::callsIntoTheRunner()
     TestSettings settings;
     auto defaults = settings.open();
     FakeActionRunner runner;
-    KeyBindingStore store(*defaults, &runner, {});
+    KeyBindingStore store(*defaults, &runner);
     store.set(action, 1);
-    store.handle(1);
+    store.dispatch(1);
     QCOMPARE(runner.calls(), QStringList{call});
 }
 
@@ -296,59 +242,24 @@ void TestKeyBindingStore::positions()
     TestSettings settings;
     auto defaults = settings.open();
     FakeActionRunner runner;
-    KeyBindingStore store(*defaults, &runner, {});
+    KeyBindingStore store(*defaults, &runner);
     const KeyAction action(RuraAction(RuraAction::recents));
     store.setBindings({{5, action}, {-3, action}, {2147483647, action}});
-    store.handle(position);
+    store.dispatch(position);
     QCOMPARE(runner.calls().size(), runs ? 1 : 0);
 }
 
-void TestKeyBindingStore::attachRunsKeyEventsByMappedPosition()
+void TestKeyBindingStore::runnerIsHeldWeakly()
 {
-    const QUuid keypad = QUuid::createUuid();
-    KeypadLinkFixture link;
-    BLEManager& ble = link.start();
-    link.connectByScan(keypad);
-    ble.assign(12, 3);
-
-    FakeActionRunner runner;
-    KeyBindingStore store(link.defaults(), &runner, {});
-    store.setBindings(
-        {{3, KeyAction(RuraAction(RuraAction::newChat))}, {5, KeyAction(LinkAction::system(SystemAction::volumeUp))}});
-    link.central.notify(keypad, "12"); // before attaching: not the store's business
-    QVERIFY(runner.calls().isEmpty());
-
-    store.attach(&ble);
-    store.attach(&ble);                // a second call changes nothing
-    link.central.notify(keypad, "12"); // mapped to position 3
-    link.central.notify(keypad, "5");  // unmapped: the raw number is the position
-    link.central.notify(keypad, "3");  // unmapped 3 is position 3 too
-    link.central.notify(keypad, "0");  // no binding
-    link.central.notify(keypad, "17"); // no binding
-    link.central.notify(keypad, "5x"); // not a key press
-    QCOMPARE(runner.calls(), QStringList({"runRura newChat", "runLink system volumeUp", "runRura newChat"}));
-}
-
-void TestKeyBindingStore::attachHoldsNeitherObject()
-{
-    const QUuid keypad = QUuid::createUuid();
-    KeypadLinkFixture link;
-    BLEManager& ble = link.start();
-    link.connectByScan(keypad);
-    FakeActionRunner runner;
-    {
-        KeyBindingStore store(link.defaults(), &runner, {});
-        store.set(KeyAction(RuraAction(RuraAction::newChat)), 1);
-        store.attach(&ble);
-    }
-    link.central.notify(keypad, "1"); // the store is gone: nothing runs, nothing crashes
-    QVERIFY(runner.calls().isEmpty());
-
-    KeyBindingStore store(link.defaults(), &runner, {});
-    store.attach(&ble);
-    link.ble.reset(); // the link goes first
-    store.handle(1);
-    QCOMPARE(runner.calls(), QStringList{"runRura newChat"});
+    TestSettings settings;
+    auto defaults = settings.open();
+    auto runner = std::make_unique<FakeActionRunner>();
+    KeyBindingStore store(*defaults, runner.get());
+    store.set(KeyAction(RuraAction(RuraAction::newChat)), 1);
+    store.dispatch(1);
+    QCOMPARE(runner->calls(), QStringList{"runRura newChat"});
+    runner.reset(); // the runner goes first: dispatching runs nothing and does not crash
+    store.dispatch(1);
 }
 
 QTEST_GUILESS_MAIN(TestKeyBindingStore)

@@ -1,4 +1,5 @@
 #include "TestSettings.h"
+#include "TestTimeouts.h"
 #include "app/MainWindowController.h"
 #include "screens/Palette.h"
 #include "screens/ProfileStore.h"
@@ -20,8 +21,7 @@ struct Shell
     QTemporaryDir dir;
     Palette palette{nullptr};
     ProfileStore profile{*defaults, dir.filePath(QStringLiteral("avatar.png")), [] {}};
-    QList<AppTab> toldTabs;
-    ShellModel shell{[this](AppTab tab) { toldTabs << tab; }};
+    ShellModel shell;
 
     std::unique_ptr<MainWindowController> controller()
     {
@@ -106,13 +106,12 @@ private Q_SLOTS:
         QCOMPARE(window->objectName(), QStringLiteral("ZevovoVore"));
         QCOMPARE(window->minimumSize(), QSize(960, 700));
         QVERIFY(QTest::qWaitForWindowExposed(window));
-        QTRY_VERIFY(controller->isMainWindowKey());
-        QCOMPARE(shell.toldTabs, QList<AppTab>{AppTab::test});
+        QTRY_VERIFY_WITH_TIMEOUT(controller->isMainWindowKey(), testTimeout());
 
         shell.shell.setSelection(QStringLiteral("devices"));
         window->close();
         QVERIFY(!window->isVisible());
-        QTRY_VERIFY(!controller->isMainWindowKey());
+        QTRY_VERIFY_WITH_TIMEOUT(!controller->isMainWindowKey(), testTimeout());
 
         controller->show();
         QCOMPARE(controller->window(), window);

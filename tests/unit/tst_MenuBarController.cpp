@@ -3,9 +3,11 @@
 #include "FakeMenuBarUsage.h"
 #include "FakeStatusBar.h"
 #include "TestSettings.h"
+#include "TestTimeouts.h"
 #include "menubar/PixelCharacter.h"
 #include "platform/WakeMonitor.h"
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -111,7 +113,8 @@ private Q_SLOTS:
         QCOMPARE(f.item()->toolTips.last(),
                  QStringLiteral("Rizovo\n한도를 못 읽었어요 — 네트워크에 연결할 수 없어요."));
         f.usage.publish(72.9);
-        QTRY_COMPARE(f.item()->toolTips.last(), QStringLiteral("Rizovo\nClaude 사용량 72%"));
+        QTRY_COMPARE_WITH_TIMEOUT(f.item()->toolTips.last(), QStringLiteral("Rizovo\nClaude 사용량 72%"),
+                                  testTimeout());
     }
 
     void settingsChangesRefreshAndFollowShowIcon()
@@ -120,12 +123,13 @@ private Q_SLOTS:
         f.launch();
         QCOMPARE(f.statusBar.created, 1);
 
+        // The reacting character shows usage: every settings change re-decides the automatic refresh.
         f.set(MenuBarKeys::style, QStringLiteral("character"));
-        QCOMPARE(f.usage.autoRefreshUpdates, 1);
+        QCOMPARE(f.usage.autoRefresh, QList<bool>{true});
         QVERIFY(f.controller.isCharacterClockRunning());
 
         f.set(MenuBarKeys::showIcon, false);
-        QCOMPARE(f.usage.autoRefreshUpdates, 2);
+        QCOMPARE(f.usage.autoRefresh, QList<bool>({true, false}));
         QVERIFY(!f.item());
         QVERIFY(!f.controller.hasStatusItem());
         QVERIFY(!f.controller.isCharacterClockRunning());
@@ -144,7 +148,7 @@ private Q_SLOTS:
         f.set(MenuBarKeys::style, QStringLiteral("character"));
         f.launch();
         QVERIFY(f.controller.isCharacterClockRunning());
-        QTRY_VERIFY(f.controller.characterBeat() > 0);
+        QTRY_VERIFY_WITH_TIMEOUT(f.controller.characterBeat() > 0, testTimeout());
 
         f.set(MenuBarKeys::characterAnimates, false);
         QVERIFY(!f.controller.isCharacterClockRunning());
@@ -164,7 +168,7 @@ private Q_SLOTS:
         f.set(MenuBarKeys::characterTint, QStringLiteral("white"));
         f.launch();
         // The first image is beat 0, then one per beat: beats 0 … 7 and round again.
-        QTRY_VERIFY_WITH_TIMEOUT(f.item()->images.size() >= 10, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(f.item()->images.size() >= 10, testTimeout());
         const QImage open = makeCharacterImage(2, std::nullopt, MenuBarCharacterTint::white, true, false, 1).image;
         const QImage closed = makeCharacterImage(2, std::nullopt, MenuBarCharacterTint::white, true, true, 1).image;
         QVERIFY(!sameImage(open, closed));
@@ -176,12 +180,16 @@ private Q_SLOTS:
     {
         Fixture f;
         f.launch();
+        QElapsedTimer sinceWake;
+        sinceWake.start();
         Q_EMIT f.wake.didWake();
-        QTest::qWait(20);
         QVERIFY(f.usage.loads.isEmpty());
-        QTRY_COMPARE(f.usage.loads, QList<bool>{false});
-        QTest::qWait(150);
-        QCOMPARE(f.usage.loads, QList<bool>{false});
+        QTRY_COMPARE_WITH_TIMEOUT(f.usage.loads, QList<bool>{false}, testTimeout());
+        QVERIFY2(sinceWake.elapsed() >= 59, qPrintable(QString::number(sinceWake.elapsed()))); // the 60-ms delay
+        // Once per wake: the next wake's reload is the next load.
+        Q_EMIT f.wake.didWake();
+        QTRY_COMPARE_WITH_TIMEOUT(f.usage.loads.size(), 2, testTimeout());
+        QCOMPARE(f.usage.loads, QList<bool>({false, false}));
     }
 
     void startIsIdempotent()
@@ -191,10 +199,48 @@ private Q_SLOTS:
         f.launch();
         Q_EMIT f.wake.didWake();
         f.set(MenuBarKeys::spacing, 6);
-        QCOMPARE(f.usage.autoRefreshUpdates, 1);
-        QTRY_COMPARE(f.usage.loads.size(), 1);
-        QTest::qWait(100);
-        QCOMPARE(f.usage.loads.size(), 1);
+        QCOMPARE(f.usage.autoRefresh.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(f.usage.loads.size(), 1, testTimeout());
+        // A second observer would have reloaded in the same timer turn: a later wake's reload comes first.
+        Q_EMIT f.wake.didWake();
+        QTRY_COMPARE_WITH_TIMEOUT(f.usage.loads.size(), 2, testTimeout());
+        QCOMPARE(f.usage.loads, QList<bool>({false, false}));
+    }
+
+    void autoRefreshRunsWhileTheIconShowsUsage_data()
+    {
+        QTest::addColumn<QString>("style");
+        QTest::addColumn<bool>("reacts");
+        QTest::addColumn<QString>("tint");
+        QTest::addColumn<bool>("refreshes"); // while the icon is on
+        QTest::newRow("icon only") << "iconOnly" << true << "utilization" << false;
+        QTest::newRow("icon and usage") << "iconAndUsage" << false << "original" << true;
+        QTest::newRow("usage only") << "usageOnly" << false << "white" << true;
+        QTest::newRow("reacting character") << "character" << true << "white" << true;
+        QTest::newRow("character tinted by usage") << "character" << false << "utilization" << true;
+        QTest::newRow("still character") << "character" << false << "original" << false;
+    }
+
+    void autoRefreshRunsWhileTheIconShowsUsage()
+    {
+        QFETCH(QString, style);
+        QFETCH(bool, reacts);
+        QFETCH(QString, tint);
+        QFETCH(bool, refreshes);
+        Fixture f;
+        f.set(MenuBarKeys::style, style);
+        f.set(MenuBarKeys::characterReacts, reacts);
+        f.set(MenuBarKeys::characterTint, tint);
+        QVERIFY(f.usage.autoRefresh.isEmpty()); // not started: settings changes are not observed yet
+        f.controller.updateAutoRefresh();
+        QCOMPARE(f.usage.autoRefresh, QList<bool>{refreshes});
+
+        // Once started, every settings change decides again; without the icon nothing refreshes.
+        f.controller.start();
+        f.set(MenuBarKeys::showIcon, false);
+        QCOMPARE(f.usage.autoRefresh, QList<bool>({refreshes, false}));
+        f.set(MenuBarKeys::showIcon, true);
+        QCOMPARE(f.usage.autoRefresh, QList<bool>({refreshes, false, refreshes}));
     }
 
     void usageChangesRedrawOneTurnLater()

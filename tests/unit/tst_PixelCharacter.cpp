@@ -1,6 +1,6 @@
 #include "menubar/PixelCharacter.h"
 
-#include "menubar/UsageColors.h"
+#include "usage/UsageColors.h"
 
 #include <QTest>
 

@@ -9,39 +9,28 @@ class TestShellModel : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void selectionTellsTheStoreFirst()
+    void selectionFollowsKnownTabsOnly()
     {
-        QList<AppTab> told;
-        ShellModel shell([&told](AppTab tab) { told << tab; });
+        ShellModel shell;
+        QSignalSpy spy(&shell, &ShellModel::selectionChanged);
         QCOMPARE(shell.selection(), QStringLiteral("test"));
-        shell.contentShown();
-        QCOMPARE(told, QList<AppTab>{AppTab::test});
+        QCOMPARE(shell.selectedTab(), AppTab(AppTab::test));
 
-        // Whoever reacts to the change already finds the store told.
-        bool storeToldBeforeSignal = false;
-        connect(&shell, &ShellModel::selectionChanged, this,
-                [&] { storeToldBeforeSignal = !told.isEmpty() && told.last() == AppTab::keycap; });
         shell.setSelection(QStringLiteral("keycap"));
-        QVERIFY(storeToldBeforeSignal);
+        QCOMPARE(spy.count(), 1);
         QCOMPARE(shell.selectedTab(), AppTab(AppTab::keycap));
         QCOMPARE(shell.selectionTitle(), QStringLiteral("키캡 매칭"));
-    }
 
-    void unknownOrRepeatedSelectionIsIgnored()
-    {
-        int told = 0;
-        ShellModel shell([&told](AppTab) { ++told; });
-        QSignalSpy spy(&shell, &ShellModel::selectionChanged);
+        // Unknown or repeated values change nothing.
         shell.setSelection(QStringLiteral("nonsense"));
-        shell.setSelection(QStringLiteral("test"));
-        QCOMPARE(spy.count(), 0);
-        QCOMPARE(told, 0);
-        QCOMPARE(shell.selection(), QStringLiteral("test"));
+        shell.setSelection(QStringLiteral("keycap"));
+        QCOMPARE(spy.count(), 1);
+        QCOMPARE(shell.selection(), QStringLiteral("keycap"));
     }
 
     void tabsInSidebarOrder()
     {
-        ShellModel shell({});
+        ShellModel shell;
         const QVariantList tabs = shell.tabs();
         QCOMPARE(tabs.size(), 8);
         QCOMPARE(tabs.first().toMap().value(QStringLiteral("rawValue")).toString(), QStringLiteral("test"));
@@ -52,7 +41,7 @@ private Q_SLOTS:
 
     void screensFallBackToThePlaceholder()
     {
-        ShellModel shell({});
+        ShellModel shell;
         for (const AppTab& tab : AppTab::allCases()) {
             const QUrl url = shell.screenUrl(tab.rawValue());
             QVERIFY2(url.scheme() == QLatin1String("qrc"), qPrintable(url.toString()));
@@ -86,7 +75,7 @@ private Q_SLOTS:
         QFETCH(double, value);
         QFETCH(QString, unit);
         QLocale::setDefault(QLocale::c());
-        ShellModel shell({});
+        ShellModel shell;
         QTEST(shell.formatNumber(value, unit), "expected");
     }
 };

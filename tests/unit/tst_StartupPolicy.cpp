@@ -1,3 +1,5 @@
+#include "TestSettings.h"
+#include "app/AppDelegate.h"
 #include "app/StartupPolicy.h"
 
 #include <QTest>
@@ -50,9 +52,29 @@ private Q_SLOTS:
         QCOMPARE(decision.openWindow, openWindow);
         QCOMPARE(decision.quitOnLastWindowClosed, quitOnLastClose);
         QCOMPARE(decision.showsInTaskbar, inTaskbar);
-        QCOMPARE(decision.statusItemShown, showIcon && trayAvailable);
+    }
+
+    void readsTheStoredSettingsOverTheRegisteredDefaults()
+    {
+        TestSettings settings;
+        settings.writeFile("[General]\napp.showDockIcon=false\nmenuBar.showIcon=false\n");
+        auto defaults = settings.open();
+        defaults->registerDefaults(AppDelegate::registeredDefaults());
+        const StartupSettings read = StartupSettings::read(*defaults, true);
+        QVERIFY(!read.showIcon);
+        QVERIFY(!read.showDockIcon);
+        QVERIFY(read.openWindowAtLaunch);
+        QVERIFY(read.runInBackground);
+        QVERIFY(read.trayAvailable);
+
+        defaults->setBool(QStringLiteral("app.runInBackground"), false);
+        defaults->setBool(QStringLiteral("app.openWindowAtLaunch"), false);
+        const StartupSettings changed = StartupSettings::read(*defaults, false);
+        QVERIFY(!changed.runInBackground);
+        QVERIFY(!changed.openWindowAtLaunch);
+        QVERIFY(!changed.trayAvailable);
     }
 };
 
-QTEST_APPLESS_MAIN(TestStartupPolicy)
+QTEST_GUILESS_MAIN(TestStartupPolicy)
 #include "tst_StartupPolicy.moc"

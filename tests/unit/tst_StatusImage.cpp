@@ -1,7 +1,7 @@
 #include "menubar/StatusImage.h"
 
 #include "PixelChecks.h"
-#include "menubar/UsageColors.h"
+#include "usage/UsageColors.h"
 
 #include <QTest>
 

@@ -1,6 +1,5 @@
 #include "usage/UsageClient.h"
 #include "usage/UsageResponse.h"
-#include "usage/UsageViewModel.h"
 
 #include <QTest>
 
@@ -25,14 +24,6 @@ QStringList describe(const QList<UsageBucket>& buckets)
 QByteArray json(const char* text)
 {
     return QByteArray(text).replace('\'', '"');
-}
-
-UsageBucket bucket(const char* key, double utilization)
-{
-    UsageBucket b;
-    b.key = QString::fromLatin1(key);
-    b.utilization = utilization;
-    return b;
 }
 
 } // namespace
@@ -210,31 +201,6 @@ private Q_SLOTS:
         QFETCH(QString, expected);
         const auto url = usageEndpointUrl(base);
         QCOMPARE(url ? url->toString() : QString(), expected);
-    }
-
-    void utilizationForBucket_data()
-    {
-        QTest::addColumn<QList<UsageBucket>>("buckets");
-        QTest::addColumn<MenuBarUsageBucket>("which");
-        QTest::addColumn<std::optional<double>>("expected");
-        using W = MenuBarUsageBucket;
-        const QList<UsageBucket> both{bucket("five_hour", 20), bucket("seven_day", 70), bucket("seven_day_opus", 90)};
-        const QList<UsageBucket> noFive{bucket("seven_day", 40), bucket("seven_day_opus", 40)};
-        QTest::newRow("five hour by key") << both << W::fiveHour << std::optional(20.0);
-        QTest::newRow("seven day by key") << both << W::sevenDay << std::optional(70.0);
-        QTest::newRow("highest") << both << W::highest << std::optional(90.0);
-        QTest::newRow("five hour missing: highest") << noFive << W::fiveHour << std::optional(40.0);
-        QTest::newRow("seven day missing: highest")
-            << QList{bucket("five_hour", 10), bucket("seven_day_opus", 30)} << W::sevenDay << std::optional(30.0);
-        QTest::newRow("empty") << QList<UsageBucket>() << W::highest << std::optional<double>();
-    }
-
-    void utilizationForBucket()
-    {
-        QFETCH(QList<UsageBucket>, buckets);
-        QFETCH(MenuBarUsageBucket, which);
-        QFETCH(std::optional<double>, expected);
-        QCOMPARE(utilizationFor(buckets, which), expected);
     }
 };
 

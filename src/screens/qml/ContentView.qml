@@ -10,10 +10,7 @@ Rectangle {
     implicitHeight: 760
     color: Palette.windowBackground
 
-    Component.onCompleted: {
-        shell.contentShown()
-        showSelectedScreen()
-    }
+    Component.onCompleted: showSelectedScreen()
 
     RowLayout {
         anchors.fill: parent

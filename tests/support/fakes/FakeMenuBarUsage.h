@@ -15,7 +15,7 @@ public:
     }
     std::optional<QString> failureText() const override { return failure; }
     void load(bool allowInteraction) override { loads.append(allowInteraction); }
-    void updateAutoRefresh() override { ++autoRefreshUpdates; }
+    void setAutoRefreshEnabled(bool enabled) override { autoRefresh.append(enabled); }
 
     /// Changes the value and announces it, as the model does after a fetch.
     void publish(std::optional<double> newValue)
@@ -28,5 +28,6 @@ public:
     std::optional<QString> failure;
     mutable QList<MenuBarUsageBucket> askedBuckets;
     QList<bool> loads;
-    int autoRefreshUpdates = 0;
+    /// Every value the tray set the automatic refresh to, in order.
+    QList<bool> autoRefresh;
 };
