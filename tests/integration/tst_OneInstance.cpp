@@ -10,6 +10,8 @@
 #include <array>
 #include <memory>
 
+#include <csignal>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -106,8 +108,8 @@ private Q_SLOTS:
                 survivor = launch.get();
                 continue;
             }
-            QVERIFY2(launch->exitStatus() == QProcess::NormalExit && launch->exitCode() == 0,
-                     describe(*launch).constData());
+            const QByteArray status = describe(*launch);
+            QVERIFY2(launch->exitStatus() == QProcess::NormalExit && launch->exitCode() == 0, status.constData());
         }
         QVERIFY(survivor);
 
@@ -116,11 +118,39 @@ private Q_SLOTS:
         home.prepare(later);
         later.start();
         QVERIFY(later.waitForFinished(testTimeout(30000)));
-        QVERIFY2(later.exitStatus() == QProcess::NormalExit && later.exitCode() == 0, describe(later).constData());
-        QVERIFY2(!later.readAllStandardError().contains("did not answer"), "the running instance did not answer");
+        const QByteArray status = describe(later);
+        QVERIFY2(later.exitStatus() == QProcess::NormalExit && later.exitCode() == 0, status.constData());
+        QVERIFY2(!status.contains("did not answer"), status.constData());
         QCOMPARE(survivor->state(), QProcess::Running);
         for (auto& launch : launches)
             stop(*launch);
+    }
+
+    // A running instance too busy to answer (here: stopped) must not get a twin: the launch gives up and
+    // exits 0 instead of starting a second full instance.
+    void busyInstanceGetsNoTwin()
+    {
+        Home home;
+        QProcess running;
+        home.prepare(running);
+        running.start();
+        QVERIFY(running.waitForStarted(testTimeout()));
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(home.runtime() + QStringLiteral("/rizovo.socket")), testTimeout(30000));
+        QCOMPARE(::kill(pid_t(running.processId()), SIGSTOP), 0);
+
+        QProcess later;
+        home.prepare(later);
+        later.start();
+        const bool ended = later.waitForFinished(testTimeout(30000));
+        ::kill(pid_t(running.processId()), SIGCONT);
+        if (!ended)
+            stop(later);
+        QVERIFY2(ended, "the later launch kept running beside the busy one");
+        const QByteArray status = describe(later);
+        QVERIFY2(later.exitStatus() == QProcess::NormalExit && later.exitCode() == 0, status.constData());
+        QVERIFY2(status.contains("did not answer"), status.constData());
+        QCOMPARE(running.state(), QProcess::Running);
+        stop(running);
     }
 
     void virtualKeypadRefusesWhileOneRuns()
