@@ -88,13 +88,11 @@ int AppDelegate::run(int argc, char** argv, const CommandLine& commandLine)
     QApplication::setQuitOnLastWindowClosed(false);
     const bool headless = QGuiApplication::platformName() == QLatin1String("offscreen") && commandLine.virtualKeypad;
 
-    // A second plain launch hands over to the running instance and ends.
+    // One Rizovo per user: a later plain launch hands over to the running one and ends; a virtual keypad run
+    // would share its spare keycodes and settings, so it refuses instead.
     SingleInstance instance;
-    if (!commandLine.virtualKeypad) {
-        if (instance.askRunningToShow())
-            return 0;
-        instance.listen();
-    }
+    if (const std::optional<int> status = instance.claimOrHandOver(commandLine.virtualKeypad))
+        return *status;
     UiFont::apply();
 
     // 1. Defaults of the "app." and "menuBar." settings (registration writes nothing).
