@@ -14,14 +14,37 @@
 #include "screens/UiFont.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QQuickView>
 #include <QQuickWindow>
 #include <QTemporaryDir>
-#include <QTest>
+#include <QTimer>
 
 #include <cstdio>
+
+namespace {
+
+// Runs the event loop until the window is on screen; false after five seconds.
+bool waitUntilExposed(QWindow& window)
+{
+    QDeadlineTimer deadline(5000);
+    while (!window.isExposed() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return window.isExposed();
+}
+
+// Runs the event loop for a moment, so images load and the scene settles before a grab.
+void settle()
+{
+    QEventLoop loop;
+    QTimer::singleShot(150, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -60,7 +83,7 @@ int main(int argc, char** argv)
     controller.show();
     QQuickView* window = controller.window();
     window->resize(MainWindowController::initialSize);
-    if (!QTest::qWaitForWindowExposed(window))
+    if (!waitUntilExposed(*window))
         return 1;
 
     int failures = 0;
@@ -73,7 +96,7 @@ int main(int argc, char** argv)
         shell.setSelection(raw);
         for (const bool dark : {false, true}) {
             palette.setForcedDark(dark);
-            QTest::qWait(150); // let images load and the scene settle
+            settle(); // let images load and the scene settle
             const QString path = QDir(outputDir).filePath(
                 QStringLiteral("%1-%2.png").arg(raw, dark ? QStringLiteral("dark") : QStringLiteral("light")));
             if (!window->grabWindow().save(path)) {

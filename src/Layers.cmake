@@ -1,0 +1,127 @@
+# The layers of src/, bottom to top, each one static library with its sources listed by hand. Included by
+# src/CMakeLists.txt for the application and by tests/fuzz/CMakeLists.txt, which builds the layers its targets
+# need with the fuzzer's instrumentation. Dependencies run one way (tools/check-layers.py checks the includes):
+# core <- platform <- keypad, usage <- bindings <- menubar <- screens <- app; the Linux backends
+# (platform/linux, platform/virtual) are reached only through makePlatform().
+
+set(RIZOVO_SOURCE_DIR ${CMAKE_CURRENT_LIST_DIR})
+
+set(RIZOVO_CORE_SOURCES
+  core/BuildConfig.h core/Clock.h core/EnumTable.h
+  core/StrictJson.cpp core/StrictJson.h
+  core/SymbolCatalog.cpp core/SymbolCatalog.h
+  core/SymbolImageProvider.cpp core/SymbolImageProvider.h
+  core/TextUtils.cpp core/TextUtils.h
+  core/UserDefaults.cpp core/UserDefaults.h)
+
+set(RIZOVO_PLATFORM_SOURCES
+  platform/BleCentral.h platform/ColorSchemeMonitor.h platform/CredentialSource.h platform/Desktop.h
+  platform/DisplayConfig.h platform/FiniteInput.h platform/KeyInjector.h platform/KeypadIdentity.h
+  platform/ModifierFlags.h platform/ShortcutsTool.h platform/StatusBar.h platform/SystemControl.h
+  platform/WakeMonitor.h
+  platform/KeyJobQueue.cpp platform/KeyJobQueue.h
+  platform/KeychainToolRunner.cpp platform/KeychainToolRunner.h
+  platform/Platform.cpp platform/Platform.h)
+
+set(RIZOVO_PLATFORM_LINUX_SOURCES
+  platform/linux/BluezAddress.cpp platform/linux/BluezAddress.h
+  platform/linux/BluezCentral.cpp platform/linux/BluezCentral.h
+  platform/linux/ClaudeCredentialsFile.cpp platform/linux/ClaudeCredentialsFile.h
+  platform/linux/CommandSystemControl.cpp platform/linux/CommandSystemControl.h
+  platform/linux/DBusNameOwner.cpp platform/linux/DBusNameOwner.h
+  platform/linux/DesktopEntry.cpp platform/linux/DesktopEntry.h
+  platform/linux/LinuxPlatform.cpp
+  platform/linux/LogindWakeMonitor.cpp platform/linux/LogindWakeMonitor.h
+  platform/linux/MimeAppsIndex.cpp platform/linux/MimeAppsIndex.h
+  platform/linux/PortalColorSchemeMonitor.cpp platform/linux/PortalColorSchemeMonitor.h
+  platform/linux/ProcessRunner.cpp platform/linux/ProcessRunner.h
+  platform/linux/QtSystemTrayStatusBar.cpp platform/linux/QtSystemTrayStatusBar.h
+  platform/linux/ScriptsFolderShortcutsTool.cpp platform/linux/ScriptsFolderShortcutsTool.h
+  platform/linux/X11ErrorTrap.cpp platform/linux/X11ErrorTrap.h
+  platform/linux/X11KeyInjector.cpp platform/linux/X11KeyInjector.h
+  platform/linux/X11KeyTable.cpp platform/linux/X11KeyTable.h
+  platform/linux/X11TypingPlanner.cpp platform/linux/X11TypingPlanner.h
+  platform/linux/X11WindowFinder.cpp platform/linux/X11WindowFinder.h
+  platform/linux/XRandrDisplayConfig.cpp platform/linux/XRandrDisplayConfig.h
+  platform/linux/XdgDesktop.cpp platform/linux/XdgDesktop.h
+  platform/virtual/VirtualKeypadCentral.cpp platform/virtual/VirtualKeypadCentral.h)
+
+set(RIZOVO_KEYPAD_SOURCES
+  keypad/BLEManager.cpp keypad/BLEManager.h
+  keypad/ConnectionState.cpp keypad/ConnectionState.h
+  keypad/DeviceRecord.cpp keypad/DeviceRecord.h
+  keypad/DeviceRegistry.cpp keypad/DeviceRegistry.h
+  keypad/DisconnectReason.cpp keypad/DisconnectReason.h
+  keypad/KeyEvent.h
+  keypad/KeyMap.cpp keypad/KeyMap.h
+  keypad/KeyMapping.cpp keypad/KeyMapping.h
+  keypad/KeyPayload.cpp keypad/KeyPayload.h)
+
+set(RIZOVO_USAGE_SOURCES
+  usage/ClaudeCredentialStore.cpp usage/ClaudeCredentialStore.h
+  usage/RuraError.h usage/UsageBucket.h usage/UsageColors.h
+  usage/UsageClient.cpp usage/UsageClient.h
+  usage/UsageError.cpp usage/UsageError.h
+  usage/UsageFetchTask.cpp usage/UsageFetchTask.h
+  usage/UsageResponse.cpp usage/UsageResponse.h
+  usage/UsageViewModel.cpp usage/UsageViewModel.h)
+
+set(RIZOVO_BINDINGS_SOURCES
+  bindings/ActionRunner.h
+  bindings/ActionTexts.cpp bindings/ActionTexts.h
+  bindings/DesktopActionRunner.cpp bindings/DesktopActionRunner.h
+  bindings/KeyAction.h
+  bindings/KeyBindingStore.cpp bindings/KeyBindingStore.h
+  bindings/KeyBindingsCodec.cpp bindings/KeyBindingsCodec.h
+  bindings/LinkAction.cpp bindings/LinkAction.h
+  bindings/MacroAction.cpp bindings/MacroAction.h
+  bindings/RuraAction.cpp bindings/RuraAction.h
+  bindings/ShortcutKey.h
+  bindings/SystemAction.cpp bindings/SystemAction.h)
+
+set(RIZOVO_MENUBAR_SOURCES
+  menubar/MenuBarController.cpp menubar/MenuBarController.h
+  menubar/MenuBarSettings.cpp menubar/MenuBarSettings.h
+  menubar/MenuBarUsage.h
+  menubar/PixelCharacter.cpp menubar/PixelCharacter.h
+  menubar/StatusImage.cpp menubar/StatusImage.h
+  menubar/UsageModelMenuBarUsage.cpp menubar/UsageModelMenuBarUsage.h)
+
+set(RIZOVO_SCREENS_SOURCES
+  screens/AppTab.cpp screens/AppTab.h
+  screens/AvatarImageProvider.cpp screens/AvatarImageProvider.h
+  screens/KeypadPulse.cpp screens/KeypadPulse.h
+  screens/Palette.cpp screens/Palette.h
+  screens/ProfileStore.cpp screens/ProfileStore.h
+  screens/ShellModel.cpp screens/ShellModel.h
+  screens/ShellQml.cpp screens/ShellQml.h
+  screens/UiFont.cpp screens/UiFont.h)
+
+# The QML module of the main window, under qrc:/qt/qml/Rizovo/ (paths relative to screens/qml).
+set(RIZOVO_QML_FILES
+  qmldir
+  AvatarView.qml Card.qml ContentView.qml Page.qml PillButtonStyle.qml PlaceholderView.qml RizovoLogo.qml
+  SegmentedRow.qml SidebarRow.qml SidebarView.qml SliderRow.qml StatusPill.qml Switch.qml SymbolIcon.qml
+  ToggleRow.qml UserButton.qml)
+
+set(RIZOVO_APP_SOURCES
+  app/AppDelegate.cpp app/AppDelegate.h
+  app/AppModel.cpp app/AppModel.h
+  app/CommandLine.cpp app/CommandLine.h
+  app/KeyPressPrinter.cpp app/KeyPressPrinter.h
+  app/KeyPressRouter.cpp app/KeyPressRouter.h
+  app/MainWindowController.cpp app/MainWindowController.h
+  app/SingleInstance.cpp app/SingleInstance.h
+  app/StartupPolicy.cpp app/StartupPolicy.h
+  app/UsageCommand.cpp app/UsageCommand.h
+  app/UsageStack.cpp app/UsageStack.h)
+
+# rizovo_add_layer(NAME SOURCES... LINKS...): the static library rizovo_NAME of the listed sources (relative
+# to src/), compiled with src/ as the include root, linking LINKS publicly.
+function(rizovo_add_layer name)
+  cmake_parse_arguments(LAYER "" "" "SOURCES;LINKS" ${ARGN})
+  list(TRANSFORM LAYER_SOURCES PREPEND ${RIZOVO_SOURCE_DIR}/)
+  add_library(rizovo_${name} STATIC ${LAYER_SOURCES})
+  target_include_directories(rizovo_${name} PUBLIC ${RIZOVO_SOURCE_DIR})
+  target_link_libraries(rizovo_${name} PUBLIC ${LAYER_LINKS})
+endfunction()
