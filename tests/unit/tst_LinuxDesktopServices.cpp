@@ -12,10 +12,13 @@
 #include "platform/linux/ScriptsFolderShortcutsTool.h"
 #include "platform/linux/XdgDesktop.h"
 
+#include <QDir>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -158,15 +161,74 @@ private Q_SLOTS:
         QTemporaryDir tools;
         const QString log = tools.filePath(QStringLiteral("log"));
         writeRecordingTool(tools.path(), QStringLiteral("xdg-open"), log);
-        // Only "known" has a handler.
-        writeScript(tools.filePath(QStringLiteral("xdg-mime")),
-                    "[ \"$3\" = x-scheme-handler/known ] && echo known.desktop\nexit 0");
-        XdgDesktop desktop({tools.path()});
+        // Only "known" has a handler: a desktop entry in the user's applications folder names it. No xdg-mime
+        // is there to ask: the answer comes from the files.
+        QTemporaryDir xdg;
+        const MimeAppsIndex::Folders folders{.configHome = xdg.filePath(QStringLiteral("config")),
+                                             .configDirs = {},
+                                             .dataHome = xdg.filePath(QStringLiteral("data")),
+                                             .dataDirs = {},
+                                             .desktops = {}};
+        QVERIFY(QDir().mkpath(folders.dataHome + QStringLiteral("/applications")));
+        QFile entry(folders.dataHome + QStringLiteral("/applications/known.desktop"));
+        QVERIFY(entry.open(QIODevice::WriteOnly));
+        entry.write("[Desktop Entry]\nType=Application\nName=Known\nExec=known %u\n"
+                    "MimeType=text/plain;x-scheme-handler/known;\n");
+        entry.close();
+        XdgDesktop desktop({tools.path()}, folders);
+        QVERIFY(desktop.hasSchemeHandler(QStringLiteral("known")));
+        QVERIFY(desktop.hasSchemeHandler(QStringLiteral("KNOWN")));
+        QVERIFY(!desktop.hasSchemeHandler(QStringLiteral("claude")));
+        QVERIFY(!desktop.hasSchemeHandler(QStringLiteral("bad scheme")));
         QVERIFY(desktop.openUrl(QUrl(QStringLiteral("https://example.com/a b"))));
         QVERIFY(!desktop.openUrl(QUrl(QStringLiteral("claude://claude.ai/new"))));
         QVERIFY(desktop.openUrl(QUrl(QStringLiteral("known://x"))));
         QTRY_COMPARE_WITH_TIMEOUT(readLog(log).size(), 4, testTimeout());
         QCOMPARE(readLog(log), (QStringList{"https://example.com/a%20b", "--", "known://x", "--"}));
+    }
+
+    // The name an application's title shows: the Korean name when the entry has one, else its name.
+    void desktopEntryNames_data()
+    {
+        QTest::addColumn<QByteArray>("contents");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("name only") << QByteArray("[Desktop Entry]\nName=Files\nExec=nautilus\n") << "Files";
+        QTest::newRow("Korean name") << QByteArray("[Desktop Entry]\nName=Files\nName[ko]=파일\nName[de]=Dateien\n")
+                                     << QStringLiteral("파일");
+        QTest::newRow("Korean name of Korea first")
+            << QByteArray("[Desktop Entry]\nName[ko_KR]=파일 관리자\nName=Files\nName[ko]=파일\n")
+            << QStringLiteral("파일 관리자");
+        QTest::newRow("another group's name") << QByteArray("[Desktop Entry]\nName=Files\n[Desktop Action new]\n"
+                                                            "Name[ko]=새 창\n")
+                                              << "Files";
+        QTest::newRow("no name") << QByteArray("[Desktop Entry]\nExec=x\n") << QString();
+    }
+    void desktopEntryNames()
+    {
+        QFETCH(QByteArray, contents);
+        QFETCH(QString, expected);
+        QCOMPARE(DesktopEntry::parse(contents).displayName(), expected);
+
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("org.example.App.desktop"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(contents);
+        file.close();
+        XdgDesktop desktop({dir.path()});
+        QCOMPARE(desktop.applicationName(path), expected.isEmpty() ? std::nullopt : std::optional(expected));
+    }
+
+    void applicationNamesOnlyForReadableEntries()
+    {
+        QTemporaryDir dir;
+        XdgDesktop desktop({dir.path()});
+        QCOMPARE(desktop.applicationName(dir.filePath(QStringLiteral("missing.desktop"))), std::nullopt);
+        QCOMPARE(desktop.applicationName(QStringLiteral("/usr/bin/env")), std::nullopt);
+        // A FIFO named like an entry is not read (it would block).
+        const QString fifo = dir.filePath(QStringLiteral("fifo.desktop"));
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        QCOMPARE(desktop.applicationName(fifo), std::nullopt);
     }
 
     void shortcutScriptsAreListedByNameSkippingHiddenAndPlainFiles()
