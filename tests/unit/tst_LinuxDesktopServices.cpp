@@ -4,6 +4,7 @@
 #include "FakeDisplayConfig.h"
 #include "FakeKeyInjector.h"
 #include "FakeSystemControl.h"
+#include "PrivateSystemBus.h"
 #include "TestSettings.h"
 #include "TestTimeouts.h"
 #include "bindings/DesktopActionRunner.h"
@@ -12,6 +13,7 @@
 #include "platform/linux/ScriptsFolderShortcutsTool.h"
 #include "platform/linux/XdgDesktop.h"
 
+#include <QDBusObjectPath>
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
@@ -53,6 +55,24 @@ QStringList readLog(const QString& path)
 }
 
 } // namespace
+
+/// The desktop's Screenshot portal as the test plays it: records the options of each request.
+class ScreenshotPortal : public QObject
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.Screenshot")
+
+public:
+    QList<QVariantMap> calls;
+
+public Q_SLOTS:
+    QDBusObjectPath Screenshot(const QString& parentWindow, const QVariantMap& options)
+    {
+        Q_UNUSED(parentWindow);
+        calls.append(options);
+        return QDBusObjectPath(QStringLiteral("/org/freedesktop/portal/desktop/request/1_1/t"));
+    }
+};
 
 class TestLinuxDesktopServices : public QObject
 {
@@ -229,6 +249,46 @@ private Q_SLOTS:
         const QString fifo = dir.filePath(QStringLiteral("fifo.desktop"));
         QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
         QCOMPARE(desktop.applicationName(fifo), std::nullopt);
+    }
+
+    // The screenshot action asks the session bus whether the portal runs without waiting for the answer; with
+    // the portal it asks the portal for an interactive capture, without it it runs the first screenshot tool.
+    void screenshotUsesThePortalWhenItRuns_data()
+    {
+        QTest::addColumn<bool>("portal");
+        QTest::newRow("portal") << true;
+        QTest::newRow("no portal") << false;
+    }
+    void screenshotUsesThePortalWhenItRuns()
+    {
+        QFETCH(bool, portal);
+        PrivateSystemBus bus;
+        if (!bus.isRunning())
+            QSKIP("dbus-daemon is not available");
+        QDBusConnection portalConnection = bus.connect();
+        ScreenshotPortal standIn;
+        if (portal) {
+            QVERIFY(portalConnection.registerObject(QStringLiteral("/org/freedesktop/portal/desktop"), &standIn,
+                                                    QDBusConnection::ExportAllSlots));
+            QVERIFY(portalConnection.registerService(QStringLiteral("org.freedesktop.portal.Desktop")));
+        }
+        QTemporaryDir tools;
+        const QString log = tools.filePath(QStringLiteral("log"));
+        writeRecordingTool(tools.path(), QStringLiteral("gnome-screenshot"), log);
+        CommandSystemControl control({tools.path()});
+        control.useSessionBus(bus.connect());
+        std::optional<bool> ok;
+        control.captureArea([&](bool result) { ok = result; });
+        QVERIFY(!ok.has_value()); // never answered inside the call
+        QTRY_VERIFY_WITH_TIMEOUT(ok.has_value(), testTimeout());
+        QVERIFY(*ok);
+        if (portal) {
+            QCOMPARE(standIn.calls.size(), 1);
+            QCOMPARE(standIn.calls.first().value(QStringLiteral("interactive")).toBool(), true);
+            QVERIFY(!QFile::exists(log));
+        } else {
+            QTRY_COMPARE_WITH_TIMEOUT(readLog(log), (QStringList{"--area", "--"}), testTimeout());
+        }
     }
 
     void shortcutScriptsAreListedByNameSkippingHiddenAndPlainFiles()
