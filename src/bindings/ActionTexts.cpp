@@ -20,6 +20,17 @@ QString addressTitle(const QString& prefix, const QString& address)
     return prefix + separator + TextUtils::truncatedWithEllipsis(withoutWebSchemes(address), 22);
 }
 
+QString applicationTitle(const QString& path, const ApplicationNames& names)
+{
+    // A desktop entry's file id ("org.gnome.Calculator") is no name for people; the entry's own name is.
+    if (names && path.endsWith(QStringLiteral(".desktop"))) {
+        const std::optional<QString> name = names(path);
+        if (name && !name->trimmed().isEmpty())
+            return QStringLiteral("앱") + separator + *name;
+    }
+    return QStringLiteral("앱") + separator + lastPathComponent(path, false);
+}
+
 } // namespace
 
 QString lastPathComponent(const QString& path, bool keepExtension)
@@ -77,7 +88,7 @@ QString symbol(const KeyAction& action)
     return {};
 }
 
-QString title(const MacroAction& action)
+QString title(const MacroAction& action, const ApplicationNames& names)
 {
     switch (action.kind()) {
     case MacroAction::Kind::typeText: {
@@ -90,16 +101,16 @@ QString title(const MacroAction& action)
     case MacroAction::Kind::openURL:
         return addressTitle(QStringLiteral("열기"), action.text());
     case MacroAction::Kind::openApp:
-        return QStringLiteral("앱") + separator + lastPathComponent(action.path(), false);
+        return applicationTitle(action.path(), names);
     }
     return {};
 }
 
-QString title(const LinkAction& action)
+QString title(const LinkAction& action, const ApplicationNames& names)
 {
     switch (action.kind()) {
     case LinkAction::Kind::openApp:
-        return QStringLiteral("앱") + separator + lastPathComponent(action.path(), false);
+        return applicationTitle(action.path(), names);
     case LinkAction::Kind::openURL:
         return addressTitle(QStringLiteral("웹"), action.text());
     case LinkAction::Kind::openFile:
@@ -112,7 +123,7 @@ QString title(const LinkAction& action)
     return {};
 }
 
-QString title(const KeyAction& action)
+QString title(const KeyAction& action, const ApplicationNames& names)
 {
     switch (action.kind()) {
     case KeyAction::Kind::shortcut:
@@ -120,9 +131,9 @@ QString title(const KeyAction& action)
     case KeyAction::Kind::rura:
         return action.ruraAction()->title();
     case KeyAction::Kind::macro:
-        return title(*action.macroAction());
+        return title(*action.macroAction(), names);
     case KeyAction::Kind::link:
-        return title(*action.linkAction());
+        return title(*action.linkAction(), names);
     }
     return {};
 }

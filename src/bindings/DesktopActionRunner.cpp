@@ -241,10 +241,18 @@ bool DesktopActionRunner::openURLString(const QString& text)
 
 void DesktopActionRunner::runNamedShortcut(const QString& name)
 {
+    // A second press while the script still runs would start a second copy working on the same things.
+    if (m_runningShortcuts.contains(name)) {
+        qInfo("Shortcut script \"%s\" is still running; not started again", qPrintable(name));
+        beep();
+        return;
+    }
+    m_runningShortcuts.insert(name);
     startBackground();
-    m_shortcuts.runShortcut(name, [self = QPointer(this)](int status) {
+    m_shortcuts.runShortcut(name, [self = QPointer(this), name](int status) {
         if (!self)
             return;
+        self->m_runningShortcuts.remove(name);
         if (status != 0)
             self->beep();
         self->finishBackground();

@@ -3,6 +3,7 @@
 #include "bindings/ActionRunner.h"
 #include "platform/Desktop.h"
 
+#include <QSet>
 #include <QStringList>
 
 #include <optional>
@@ -41,7 +42,8 @@ public:
     void runSystem(SystemAction action);
     /// Opens the URL written in `text`; false when it is no URL or was not opened.
     bool openURLString(const QString& text);
-    /// Runs the user's shortcut `name` in the background; a non-zero status beeps.
+    /// Runs the user's shortcut `name` in the background; a non-zero status beeps. A shortcut that is still
+    /// running is not started again: the second press beeps.
     void runNamedShortcut(const QString& name);
     /// The user's shortcuts in the tool's order, blank names dropped. May block: call it off the main thread.
     QStringList listShortcuts() const;
@@ -89,4 +91,5 @@ private:
     ShortcutsTool& m_shortcuts;
     UserDefaults& m_defaults;
     int m_background = 0;
+    QSet<QString> m_runningShortcuts;
 };

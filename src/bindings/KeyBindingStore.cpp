@@ -111,7 +111,7 @@ QString KeyBindingStore::symbolAt(int position) const
 QString KeyBindingStore::titleAt(int position) const
 {
     const auto a = action(position);
-    return a ? ActionTexts::title(*a) : QString();
+    return a ? ActionTexts::title(*a, m_applicationNames) : QString();
 }
 
 void KeyBindingStore::clear(int position)

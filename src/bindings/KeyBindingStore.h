@@ -1,5 +1,6 @@
 #pragma once
 
+#include "bindings/ActionTexts.h"
 #include "bindings/KeyAction.h"
 
 #include <QObject>
@@ -54,6 +55,9 @@ public:
     /// Binds `action` to `position`, or removes the entry when none; then writes the bindings.
     void set(const std::optional<KeyAction>& action, int position);
 
+    /// How `titleAt` names applications installed as desktop entries (none: by their file name).
+    void setApplicationNames(ActionTexts::ApplicationNames names) { m_applicationNames = std::move(names); }
+
     /// True when `position` has a binding.
     Q_INVOKABLE bool hasAction(int position) const;
     /// The symbol name of the binding of `position`; empty when none.
@@ -75,6 +79,7 @@ private:
 
     UserDefaults& m_defaults;
     QPointer<ActionRunner> m_runner;
+    ActionTexts::ApplicationNames m_applicationNames;
     KeyBindings m_bindings;
     bool m_runsActions = true;
     bool m_testRunsActions = false;

@@ -3,6 +3,9 @@
 #include "core/EnumTable.h"
 #include "core/UserDefaults.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 template <typename E> struct Row
@@ -101,6 +104,17 @@ double readDouble(const UserDefaults& defaults, const char* key, double fallback
     return defaults.doubleValue(QString::fromLatin1(key), fallback);
 }
 
+// A size as the menu-bar screen's slider can set it goes through unchanged (the drawing applies its own
+// limits); a hand-edited one is kept between 0 and twice the slider's maximum, so it cannot ask for huge
+// images on every redraw. A value that is no number at all reads as the default.
+double readSize(const UserDefaults& defaults, const char* key, double fallback, double sliderMaximum)
+{
+    const double value = readDouble(defaults, key, fallback);
+    if (!std::isfinite(value))
+        return fallback;
+    return std::clamp(value, 0.0, 2 * sliderMaximum);
+}
+
 bool readBool(const UserDefaults& defaults, const char* key, bool fallback)
 {
     return defaults.boolValue(QString::fromLatin1(key), fallback);
@@ -162,20 +176,21 @@ MenuBarSettings MenuBarSettings::read(const UserDefaults& defaults)
     MenuBarSettings s;
     s.style = readEnum<MenuBarStyle>(defaults, MenuBarKeys::style);
     s.bucket = readEnum<MenuBarUsageBucket>(defaults, MenuBarKeys::bucket);
-    s.spacing = readDouble(defaults, MenuBarKeys::spacing, d.spacing);
+    s.spacing = readSize(defaults, MenuBarKeys::spacing, d.spacing, MenuBarSliderMaximum::spacing);
     s.iconKind = readEnum<MenuBarIconKind>(defaults, MenuBarKeys::iconKind);
-    s.logoSize = readDouble(defaults, MenuBarKeys::logoSize, d.logoSize);
+    s.logoSize = readSize(defaults, MenuBarKeys::logoSize, d.logoSize, MenuBarSliderMaximum::logoSize);
     s.format = readEnum<MenuBarUsageFormat>(defaults, MenuBarKeys::format);
     s.gaugeShape = readEnum<MenuBarGaugeShape>(defaults, MenuBarKeys::gaugeShape);
     s.gaugeTintIsUtilization =
         defaults.stringValue(QString::fromLatin1(MenuBarKeys::gaugeTint)) == rawValue(MenuBarGaugeTint::utilization);
-    s.gaugeWidth = readDouble(defaults, MenuBarKeys::gaugeWidth, d.gaugeWidth);
-    s.barThickness = readDouble(defaults, MenuBarKeys::barThickness, d.barThickness);
-    s.ringDiameter = readDouble(defaults, MenuBarKeys::ringDiameter, d.ringDiameter);
-    s.ringLine = readDouble(defaults, MenuBarKeys::ringLine, d.ringLine);
-    s.textSize = readDouble(defaults, MenuBarKeys::textSize, d.textSize);
+    s.gaugeWidth = readSize(defaults, MenuBarKeys::gaugeWidth, d.gaugeWidth, MenuBarSliderMaximum::gaugeWidth);
+    s.barThickness = readSize(defaults, MenuBarKeys::barThickness, d.barThickness, MenuBarSliderMaximum::barThickness);
+    s.ringDiameter = readSize(defaults, MenuBarKeys::ringDiameter, d.ringDiameter, MenuBarSliderMaximum::ringDiameter);
+    s.ringLine = readSize(defaults, MenuBarKeys::ringLine, d.ringLine, MenuBarSliderMaximum::ringLine);
+    s.textSize = readSize(defaults, MenuBarKeys::textSize, d.textSize, MenuBarSliderMaximum::textSize);
     s.characterTint = readEnum<MenuBarCharacterTint>(defaults, MenuBarKeys::characterTint);
-    s.characterPixel = readDouble(defaults, MenuBarKeys::characterPixel, d.characterPixel);
+    s.characterPixel =
+        readSize(defaults, MenuBarKeys::characterPixel, d.characterPixel, MenuBarSliderMaximum::characterPixel);
     s.characterReacts = readBool(defaults, MenuBarKeys::characterReacts, d.characterReacts);
     s.characterAnimates = readBool(defaults, MenuBarKeys::characterAnimates, d.characterAnimates);
     return s;

@@ -65,6 +65,18 @@ inline constexpr char characterReacts[] = "menuBar.characterReacts";
 inline constexpr char characterAnimates[] = "menuBar.characterAnimates";
 } // namespace MenuBarKeys
 
+/// The upper ends of the menu-bar screen's sliders. Sizes read from the settings are bounded to twice these.
+namespace MenuBarSliderMaximum {
+inline constexpr double spacing = 12;
+inline constexpr double logoSize = 20;
+inline constexpr double textSize = 16;
+inline constexpr double ringDiameter = 17;
+inline constexpr double ringLine = 6;
+inline constexpr double gaugeWidth = 70;
+inline constexpr double barThickness = 14;
+inline constexpr double characterPixel = 2.6;
+} // namespace MenuBarSliderMaximum
+
 /// Whether the menu bar shows usage: style `iconAndUsage` or `usageOnly`, or style `character` when the
 /// character reacts or is tinted by utilisation. Only then is a utilisation value looked up.
 bool menuBarShowsUsage(MenuBarStyle style, bool characterReacts, MenuBarCharacterTint characterTint);
@@ -92,7 +104,8 @@ struct MenuBarSettings
     bool characterReacts = true;
     bool characterAnimates = true;
 
-    /// Reads the current values; a value that is absent or unreadable reads as its default.
+    /// Reads the current values; a value that is absent or unreadable reads as its default, and a size is kept
+    /// between 0 and twice its slider's maximum.
     static MenuBarSettings read(const UserDefaults& defaults);
     /// "menuBar.showIcon": whether the tray icon is present (default true).
     static bool showIcon(const UserDefaults& defaults);

@@ -40,6 +40,9 @@ public:
     virtual bool activateApplication(const RunningApplication& application) = 0;
     /// The icon the desktop shows for a file or an application.
     virtual QIcon iconForFile(const QString& path) const = 0;
+    /// The name the desktop shows for the application installed at `path` (a desktop entry's Korean name when
+    /// it has one, else its name); none when `path` names no application the desktop can name.
+    virtual std::optional<QString> applicationName(const QString& path) const = 0;
     /// The system beep.
     virtual void beep() = 0;
 };

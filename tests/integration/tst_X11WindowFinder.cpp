@@ -5,7 +5,10 @@
 #include "TestTimeouts.h"
 #include "XvfbServer.h"
 #include "platform/linux/X11WindowFinder.h"
+#include "platform/linux/XdgDesktop.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -254,6 +257,84 @@ private Q_SLOTS:
         QVERIFY(stamp != CurrentTime);
         QVERIFY(stamp >= before);
         QVERIFY(stamp <= serverNow());
+    }
+
+    // Our own windows are never taken for another application's, whatever their class or program.
+    void ownWindowsNeverMatch()
+    {
+        const QString self = QCoreApplication::applicationFilePath();
+        const ::Window own = createWindow({QCoreApplication::applicationPid(), "ownapp", "OwnApp", {}});
+        setList("_NET_CLIENT_LIST", {own});
+        X11WindowFinder finder(m_xvfb.display().toLocal8Bit());
+        QVERIFY(!finder.findWindow(
+            X11WindowFinder::Application::fromDesktopEntry(writeEntry("ownapp.desktop", self, "OwnApp"))));
+        QVERIFY(!finder.findWindowOfProcess(QCoreApplication::applicationPid()));
+    }
+
+    // Opening an application whose window is open brings that window forward instead of starting a second
+    // copy; once no window is open it starts.
+    void openingARunningApplicationActivatesItsWindow()
+    {
+        const QString launched = m_dir.filePath(QStringLiteral("launched"));
+        QFile::remove(launched);
+        const QString path = writeEntry("marker.desktop", "sh -c \"echo started >> '" + launched + "'\"", "MarkerApp");
+        const ::Window window = createWindow({0, "marker", "MarkerApp", {}});
+        setList("_NET_CLIENT_LIST", {window});
+        const ::Window root = DefaultRootWindow(m_display);
+        XSelectInput(m_display, root, SubstructureRedirectMask | SubstructureNotifyMask);
+        XSync(m_display, False);
+
+        XdgDesktop desktop({}, MimeAppsIndex::Folders{}, m_xvfb.display().toLocal8Bit());
+        QVERIFY(desktop.openApplication(path));
+        XEvent event{};
+        bool received = false; // the wait macro evaluates its condition again at the end: take the event once
+        const auto receive = [&] {
+            XSync(m_display, False);
+            received = received || XCheckTypedEvent(m_display, ClientMessage, &event) == True;
+            return received;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(receive(), testTimeout());
+        XSelectInput(m_display, root, NoEventMask);
+        QCOMPARE(event.xclient.message_type, atom("_NET_ACTIVE_WINDOW"));
+        QCOMPARE(event.xclient.window, window);
+
+        setList("_NET_CLIENT_LIST", {});
+        QVERIFY(desktop.openApplication(path));
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(launched), testTimeout());
+        // One line: the first open started nothing (a copy started by it would have begun before the second).
+        QFile marker(launched);
+        QVERIFY(marker.open(QIODevice::ReadOnly));
+        QCOMPARE(marker.readAll(), QByteArray("started\n"));
+    }
+
+    // The "running" check finds the application by its window first, and activation finds the process's window.
+    void runningApplicationsAreFoundByTheirWindows()
+    {
+        const QByteArray previous = qgetenv("XDG_DATA_HOME");
+        const QString data = m_dir.filePath(QStringLiteral("data"));
+        QVERIFY(QDir().mkpath(data + QStringLiteral("/applications")));
+        qputenv("XDG_DATA_HOME", QFile::encodeName(data));
+        QFile entry(data + QStringLiteral("/applications/org.example.Viewer.desktop"));
+        QVERIFY(entry.open(QIODevice::WriteOnly));
+        // The program never runs here: only its window tells that the application runs.
+        entry.write("[Desktop Entry]\nType=Application\nName=Viewer\nExec=no-such-viewer-program\n"
+                    "StartupWMClass=ExampleViewer\n");
+        entry.close();
+        const ::Window window = createWindow({m_child.processId(), "viewer", "ExampleViewer", {}});
+        setList("_NET_CLIENT_LIST", {window});
+
+        XdgDesktop desktop({}, MimeAppsIndex::Folders{}, m_xvfb.display().toLocal8Bit());
+        const auto running = desktop.runningApplication(QStringLiteral("org.example.Viewer"));
+        if (previous.isNull())
+            qunsetenv("XDG_DATA_HOME");
+        else
+            qputenv("XDG_DATA_HOME", previous);
+        QVERIFY(running);
+        QCOMPARE(running->pid, m_child.processId());
+        QVERIFY(desktop.activateApplication(*running));
+        QVERIFY(!desktop.activateApplication(RunningApplication{QCoreApplication::applicationPid(), {}}));
+        setList("_NET_CLIENT_LIST", {});
+        QVERIFY(!desktop.activateApplication(*running));
     }
 
     void noDisplay()

@@ -119,8 +119,11 @@ private Q_SLOTS:
         QTest::newRow("openClaudeConfigFolder")
             << all(RuraAction(RuraAction::openClaudeConfigFolder))
             << "~/.claude 폴더 열기|Claude Code 설정 폴더를 Finder로 열기|gearshape.2";
+        // The Focus actions run scripts of the scripts folder; the details say so.
         QTest::newRow("focusOn") << all(SystemAction(SystemAction::focusOn))
-                                 << "방해금지 켜기|단축어 앱에 만든 ‘Rizovo 방해금지 켜기’ 실행|moon";
+                                 << "방해금지 켜기|스크립트 폴더의 ‘Rizovo 방해금지 켜기’ 실행|moon";
+        QTest::newRow("focusOff") << all(SystemAction(SystemAction::focusOff))
+                                  << "방해금지 끄기|스크립트 폴더의 ‘Rizovo 방해금지 끄기’ 실행|bell";
         QTest::newRow("volumeDown") << all(SystemAction(SystemAction::volumeDown))
                                     << "볼륨 내리기|볼륨을 한 칸 내려요|speaker.wave.1";
         QTest::newRow("test tab") << AppTab(AppTab::test).title() + "|" + AppTab(AppTab::test).symbol()

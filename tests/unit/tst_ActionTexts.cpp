@@ -9,6 +9,8 @@ class TestActionTexts : public QObject
 private Q_SLOTS:
     void titles_data();
     void titles();
+    void applicationTitlesUseTheDesktopName_data();
+    void applicationTitlesUseTheDesktopName();
     void symbols_data();
     void symbols();
 };
@@ -76,6 +78,43 @@ void TestActionTexts::titles()
     QFETCH(KeyAction, action);
     QFETCH(QString, title);
     QCOMPARE(ActionTexts::title(action), title);
+}
+
+void TestActionTexts::applicationTitlesUseTheDesktopName_data()
+{
+    QTest::addColumn<KeyAction>("action");
+    QTest::addColumn<QString>("title");
+
+    const QString nautilus = QStringLiteral("/usr/share/applications/org.gnome.Nautilus.desktop");
+    const QString unnamed = QStringLiteral("/usr/share/applications/org.example.Unnamed.desktop");
+    const QString blank = QStringLiteral("/usr/share/applications/blank.desktop");
+    QTest::newRow("link entry") << KeyAction(LinkAction::openApp(nautilus)) << "앱 · 파일";
+    QTest::newRow("macro entry") << KeyAction(MacroAction::openApp(nautilus)) << "앱 · 파일";
+    QTest::newRow("entry the desktop cannot name")
+        << KeyAction(LinkAction::openApp(unnamed)) << "앱 · org.example.Unnamed";
+    QTest::newRow("blank name") << KeyAction(MacroAction::openApp(blank)) << "앱 · blank";
+    // Only desktop entries are named by the desktop: a program keeps its file name.
+    QTest::newRow("program") << KeyAction(LinkAction::openApp("/usr/bin/firefox")) << "앱 · firefox";
+}
+
+void TestActionTexts::applicationTitlesUseTheDesktopName()
+{
+    QFETCH(KeyAction, action);
+    QFETCH(QString, title);
+    QStringList asked;
+    const ActionTexts::ApplicationNames names = [&asked](const QString& path) -> std::optional<QString> {
+        asked << path;
+        if (path.endsWith(QStringLiteral("/org.gnome.Nautilus.desktop")))
+            return QStringLiteral("파일");
+        if (path.endsWith(QStringLiteral("/blank.desktop")))
+            return QStringLiteral("  ");
+        if (path == QStringLiteral("/usr/bin/firefox"))
+            return QStringLiteral("Firefox");
+        return std::nullopt;
+    };
+    QCOMPARE(ActionTexts::title(action, names), title);
+    for (const QString& path : std::as_const(asked))
+        QVERIFY(path.endsWith(QStringLiteral(".desktop")));
 }
 
 void TestActionTexts::symbols_data()

@@ -380,6 +380,32 @@ private Q_SLOTS:
         QCOMPARE(idle.count(), 2);
     }
 
+    // A second press while the script still runs beeps instead of starting it again; another script, and the
+    // same one once it has ended, still start. The Focus actions run their scripts under the same rule.
+    void aRunningScriptIsNotStartedTwice()
+    {
+        Fixture f;
+        f.shortcuts.holdRuns = true;
+        f.runner.runNamedShortcut(QStringLiteral("backup"));
+        f.runner.runNamedShortcut(QStringLiteral("backup"));
+        QCOMPARE(f.shortcuts.runs(), QStringList{QStringLiteral("backup")});
+        QCOMPARE(f.desktop.beeps(), 1);
+        f.runner.runNamedShortcut(QStringLiteral("other"));
+        f.runner.runLink(LinkAction::system(SystemAction::focusOn));
+        f.runner.runLink(LinkAction::system(SystemAction::focusOn));
+        QCOMPARE(f.shortcuts.runs(), (QStringList{QStringLiteral("backup"), QStringLiteral("other"),
+                                                  QStringLiteral("Rizovo 방해금지 켜기")}));
+        QCOMPARE(f.desktop.beeps(), 2);
+
+        f.shortcuts.finishRuns();
+        QVERIFY(!f.runner.isBusy());
+        QCOMPARE(f.desktop.beeps(), 2); // every run ended with status 0
+        f.runner.runNamedShortcut(QStringLiteral("backup"));
+        QCOMPARE(f.shortcuts.runs().count(QStringLiteral("backup")), 2);
+        f.shortcuts.finishRuns();
+        QVERIFY(!f.runner.isBusy());
+    }
+
     void deckActionsDoNothingYet()
     {
         Fixture f;

@@ -4,6 +4,7 @@
 #include "FakeDisplayConfig.h"
 #include "FakeKeyInjector.h"
 #include "FakeSystemControl.h"
+#include "PrivateSystemBus.h"
 #include "TestSettings.h"
 #include "TestTimeouts.h"
 #include "bindings/DesktopActionRunner.h"
@@ -12,10 +13,14 @@
 #include "platform/linux/ScriptsFolderShortcutsTool.h"
 #include "platform/linux/XdgDesktop.h"
 
+#include <QDBusObjectPath>
+#include <QDir>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -50,6 +55,24 @@ QStringList readLog(const QString& path)
 }
 
 } // namespace
+
+/// The desktop's Screenshot portal as the test plays it: records the options of each request.
+class ScreenshotPortal : public QObject
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.Screenshot")
+
+public:
+    QList<QVariantMap> calls;
+
+public Q_SLOTS:
+    QDBusObjectPath Screenshot(const QString& parentWindow, const QVariantMap& options)
+    {
+        Q_UNUSED(parentWindow);
+        calls.append(options);
+        return QDBusObjectPath(QStringLiteral("/org/freedesktop/portal/desktop/request/1_1/t"));
+    }
+};
 
 class TestLinuxDesktopServices : public QObject
 {
@@ -158,15 +181,114 @@ private Q_SLOTS:
         QTemporaryDir tools;
         const QString log = tools.filePath(QStringLiteral("log"));
         writeRecordingTool(tools.path(), QStringLiteral("xdg-open"), log);
-        // Only "known" has a handler.
-        writeScript(tools.filePath(QStringLiteral("xdg-mime")),
-                    "[ \"$3\" = x-scheme-handler/known ] && echo known.desktop\nexit 0");
-        XdgDesktop desktop({tools.path()});
+        // Only "known" has a handler: a desktop entry in the user's applications folder names it. No xdg-mime
+        // is there to ask: the answer comes from the files.
+        QTemporaryDir xdg;
+        const MimeAppsIndex::Folders folders{.configHome = xdg.filePath(QStringLiteral("config")),
+                                             .configDirs = {},
+                                             .dataHome = xdg.filePath(QStringLiteral("data")),
+                                             .dataDirs = {},
+                                             .desktops = {}};
+        QVERIFY(QDir().mkpath(folders.dataHome + QStringLiteral("/applications")));
+        QFile entry(folders.dataHome + QStringLiteral("/applications/known.desktop"));
+        QVERIFY(entry.open(QIODevice::WriteOnly));
+        entry.write("[Desktop Entry]\nType=Application\nName=Known\nExec=known %u\n"
+                    "MimeType=text/plain;x-scheme-handler/known;\n");
+        entry.close();
+        XdgDesktop desktop({tools.path()}, folders);
+        QVERIFY(desktop.hasSchemeHandler(QStringLiteral("known")));
+        QVERIFY(desktop.hasSchemeHandler(QStringLiteral("KNOWN")));
+        QVERIFY(!desktop.hasSchemeHandler(QStringLiteral("claude")));
+        QVERIFY(!desktop.hasSchemeHandler(QStringLiteral("bad scheme")));
         QVERIFY(desktop.openUrl(QUrl(QStringLiteral("https://example.com/a b"))));
         QVERIFY(!desktop.openUrl(QUrl(QStringLiteral("claude://claude.ai/new"))));
         QVERIFY(desktop.openUrl(QUrl(QStringLiteral("known://x"))));
         QTRY_COMPARE_WITH_TIMEOUT(readLog(log).size(), 4, testTimeout());
         QCOMPARE(readLog(log), (QStringList{"https://example.com/a%20b", "--", "known://x", "--"}));
+    }
+
+    // The name an application's title shows: the Korean name when the entry has one, else its name.
+    void desktopEntryNames_data()
+    {
+        QTest::addColumn<QByteArray>("contents");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("name only") << QByteArray("[Desktop Entry]\nName=Files\nExec=nautilus\n") << "Files";
+        QTest::newRow("Korean name") << QByteArray("[Desktop Entry]\nName=Files\nName[ko]=파일\nName[de]=Dateien\n")
+                                     << QStringLiteral("파일");
+        QTest::newRow("Korean name of Korea first")
+            << QByteArray("[Desktop Entry]\nName[ko_KR]=파일 관리자\nName=Files\nName[ko]=파일\n")
+            << QStringLiteral("파일 관리자");
+        QTest::newRow("another group's name") << QByteArray("[Desktop Entry]\nName=Files\n[Desktop Action new]\n"
+                                                            "Name[ko]=새 창\n")
+                                              << "Files";
+        QTest::newRow("no name") << QByteArray("[Desktop Entry]\nExec=x\n") << QString();
+    }
+    void desktopEntryNames()
+    {
+        QFETCH(QByteArray, contents);
+        QFETCH(QString, expected);
+        QCOMPARE(DesktopEntry::parse(contents).displayName(), expected);
+
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("org.example.App.desktop"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(contents);
+        file.close();
+        XdgDesktop desktop({dir.path()});
+        QCOMPARE(desktop.applicationName(path), expected.isEmpty() ? std::nullopt : std::optional(expected));
+    }
+
+    void applicationNamesOnlyForReadableEntries()
+    {
+        QTemporaryDir dir;
+        XdgDesktop desktop({dir.path()});
+        QCOMPARE(desktop.applicationName(dir.filePath(QStringLiteral("missing.desktop"))), std::nullopt);
+        QCOMPARE(desktop.applicationName(QStringLiteral("/usr/bin/env")), std::nullopt);
+        // A FIFO named like an entry is not read (it would block).
+        const QString fifo = dir.filePath(QStringLiteral("fifo.desktop"));
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        QCOMPARE(desktop.applicationName(fifo), std::nullopt);
+    }
+
+    // The screenshot action asks the session bus whether the portal runs without waiting for the answer; with
+    // the portal it asks the portal for an interactive capture, without it it runs the first screenshot tool.
+    void screenshotUsesThePortalWhenItRuns_data()
+    {
+        QTest::addColumn<bool>("portal");
+        QTest::newRow("portal") << true;
+        QTest::newRow("no portal") << false;
+    }
+    void screenshotUsesThePortalWhenItRuns()
+    {
+        QFETCH(bool, portal);
+        PrivateSystemBus bus;
+        if (!bus.isRunning())
+            QSKIP("dbus-daemon is not available");
+        QDBusConnection portalConnection = bus.connect();
+        ScreenshotPortal standIn;
+        if (portal) {
+            QVERIFY(portalConnection.registerObject(QStringLiteral("/org/freedesktop/portal/desktop"), &standIn,
+                                                    QDBusConnection::ExportAllSlots));
+            QVERIFY(portalConnection.registerService(QStringLiteral("org.freedesktop.portal.Desktop")));
+        }
+        QTemporaryDir tools;
+        const QString log = tools.filePath(QStringLiteral("log"));
+        writeRecordingTool(tools.path(), QStringLiteral("gnome-screenshot"), log);
+        CommandSystemControl control({tools.path()});
+        control.useSessionBus(bus.connect());
+        std::optional<bool> ok;
+        control.captureArea([&](bool result) { ok = result; });
+        QVERIFY(!ok.has_value()); // never answered inside the call
+        QTRY_VERIFY_WITH_TIMEOUT(ok.has_value(), testTimeout());
+        QVERIFY(*ok);
+        if (portal) {
+            QCOMPARE(standIn.calls.size(), 1);
+            QCOMPARE(standIn.calls.first().value(QStringLiteral("interactive")).toBool(), true);
+            QVERIFY(!QFile::exists(log));
+        } else {
+            QTRY_COMPARE_WITH_TIMEOUT(readLog(log), (QStringList{"--area", "--"}), testTimeout());
+        }
     }
 
     void shortcutScriptsAreListedByNameSkippingHiddenAndPlainFiles()

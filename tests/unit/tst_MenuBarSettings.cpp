@@ -89,6 +89,48 @@ private Q_SLOTS:
         QCOMPARE(MenuBarSettings::read(*settings.open()), MenuBarSettings{});
     }
 
+    // A hand-edited size cannot make huge images: it is kept within twice its slider's maximum (and not below 0);
+    // values the sliders can set, and those up to the bound, read as stored.
+    void sizesAreBounded_data()
+    {
+        QTest::addColumn<QByteArray>("key");
+        QTest::addColumn<QByteArray>("stored");
+        QTest::addColumn<double>("expected");
+        QTest::newRow("spacing huge") << QByteArray("spacing") << QByteArray("1e9") << 24.0;
+        QTest::newRow("spacing at the bound") << QByteArray("spacing") << QByteArray("24") << 24.0;
+        QTest::newRow("spacing negative") << QByteArray("spacing") << QByteArray("-5") << 0.0;
+        QTest::newRow("logoSize huge") << QByteArray("logoSize") << QByteArray("100000") << 40.0;
+        QTest::newRow("textSize huge") << QByteArray("textSize") << QByteArray("500") << 32.0;
+        QTest::newRow("ringDiameter huge") << QByteArray("ringDiameter") << QByteArray("1000") << 34.0;
+        QTest::newRow("ringLine huge") << QByteArray("ringLine") << QByteArray("1000") << 12.0;
+        QTest::newRow("gaugeWidth huge") << QByteArray("gaugeWidth") << QByteArray("99999999") << 140.0;
+        QTest::newRow("gaugeWidth just inside") << QByteArray("gaugeWidth") << QByteArray("139.5") << 139.5;
+        QTest::newRow("barThickness huge") << QByteArray("barThickness") << QByteArray("1e300") << 28.0;
+        QTest::newRow("barThickness above the slider") << QByteArray("barThickness") << QByteArray("20") << 20.0;
+        QTest::newRow("characterPixel huge") << QByteArray("characterPixel") << QByteArray("64") << 5.2;
+        QTest::newRow("characterPixel in range") << QByteArray("characterPixel") << QByteArray("0.8") << 0.8;
+    }
+
+    void sizesAreBounded()
+    {
+        QFETCH(QByteArray, key);
+        QFETCH(QByteArray, stored);
+        QFETCH(double, expected);
+        TestSettings settings;
+        settings.writeFile("[General]\nmenuBar." + key + "=" + stored + "\n");
+        auto defaults = settings.open();
+        defaults->registerDefaults(MenuBarSettings::registeredDefaults());
+        const MenuBarSettings s = MenuBarSettings::read(*defaults);
+        const QHash<QByteArray, double> sizes = {
+            {"spacing", s.spacing},           {"logoSize", s.logoSize},
+            {"textSize", s.textSize},         {"ringDiameter", s.ringDiameter},
+            {"ringLine", s.ringLine},         {"gaugeWidth", s.gaugeWidth},
+            {"barThickness", s.barThickness}, {"characterPixel", s.characterPixel},
+        };
+        QVERIFY(sizes.contains(key));
+        QCOMPARE(sizes.value(key), expected);
+    }
+
     void showsUsage_data()
     {
         QTest::addColumn<MenuBarStyle>("style");

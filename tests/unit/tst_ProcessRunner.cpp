@@ -1,6 +1,7 @@
 // The process runner of the Linux backends, with real children (/bin/sh and friends).
 
 #include "TestTimeouts.h"
+#include "core/OwnEnvironment.h"
 #include "platform/linux/ProcessRunner.h"
 
 #include <QFile>
@@ -141,6 +142,51 @@ private Q_SLOTS:
         QCOMPARE(result->outcome, ProcessResult::Outcome::exited);
         QCOMPARE(result->output, QByteArray());
         QCOMPARE(ProcessRunner::runAndWait(command).outcome, ProcessResult::Outcome::exited);
+    }
+
+    // Every way of starting a child gives it the null device as standard input and the user's environment: a
+    // variable we set for ourselves is gone, or back at the user's value when we replaced one; the user's own
+    // variables stay.
+    void childrenGetTheNullDeviceAndTheUsersEnvironment_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("run") << QStringLiteral("run");
+        QTest::newRow("run and wait") << QStringLiteral("wait");
+        QTest::newRow("detached") << QStringLiteral("detached");
+    }
+    void childrenGetTheNullDeviceAndTheUsersEnvironment()
+    {
+        QFETCH(QString, how);
+        qputenv("RIZOVO_TEST_REPLACED", "user");
+        qputenv("RIZOVO_TEST_USERS_OWN", "kept");
+        qunsetenv("RIZOVO_TEST_OURS");
+        OwnEnvironment::set("RIZOVO_TEST_REPLACED", "ours");
+        OwnEnvironment::set("RIZOVO_TEST_OURS", "offscreen");
+        OwnEnvironment::set("RIZOVO_TEST_OURS", "offscreen again"); // still not the user's
+        QCOMPARE(qgetenv("RIZOVO_TEST_OURS"), QByteArray("offscreen again"));
+        QCOMPARE(qgetenv("RIZOVO_TEST_REPLACED"), QByteArray("ours"));
+
+        QTemporaryDir dir;
+        const QString out = dir.filePath(QStringLiteral("out"));
+        const QString script = QStringLiteral("printf '%s|%s|%s|%s' \"$(readlink /proc/self/fd/0)\" "
+                                              "\"${RIZOVO_TEST_OURS-unset}\" \"$RIZOVO_TEST_REPLACED\" "
+                                              "\"$RIZOVO_TEST_USERS_OWN\" > '%1.part' && mv '%1.part' '%1'")
+                                   .arg(out);
+        const ProcessCommand command{.program = QStringLiteral("/bin/sh"),
+                                     .arguments = {QStringLiteral("-c"), script},
+                                     .timeoutMsecs = testTimeout()};
+        if (how == QStringLiteral("run")) {
+            ProcessRunner runner;
+            QVERIFY(runToEnd(runner, command));
+        } else if (how == QStringLiteral("wait")) {
+            QVERIFY(ProcessRunner::runAndWait(command).succeeded());
+        } else {
+            QVERIFY(ProcessRunner::startDetached(command.program, command.arguments));
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(out), testTimeout());
+        QFile file(out);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("/dev/null|unset|user|kept"));
     }
 
     void outputIsKeptOnlyWhenAsked()

@@ -1,7 +1,6 @@
 #include "platform/linux/CommandSystemControl.h"
 
 #include <QDBusConnection>
-#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusPendingCallWatcher>
@@ -17,6 +16,7 @@ namespace {
 
 const QString kSink = QStringLiteral("@DEFAULT_AUDIO_SINK@");
 const QString kPulseSink = QStringLiteral("@DEFAULT_SINK@");
+const QString kPortal = QStringLiteral("org.freedesktop.portal.Desktop");
 
 } // namespace
 
@@ -150,6 +150,11 @@ void CommandSystemControl::sleepDisplay(Done done)
              });
 }
 
+void CommandSystemControl::useSessionBus(const QDBusConnection& bus)
+{
+    m_bus = bus;
+}
+
 void CommandSystemControl::captureArea(Done done)
 {
     const QList<Command> tools = {
@@ -157,14 +162,31 @@ void CommandSystemControl::captureArea(Done done)
         {QStringLiteral("spectacle"), {QStringLiteral("--region")}},
         {QStringLiteral("flameshot"), {QStringLiteral("gui")}},
     };
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    const QString portal = QStringLiteral("org.freedesktop.portal.Desktop");
-    if (!bus.isConnected() || !bus.interface() || !bus.interface()->isServiceRegistered(portal).value()) {
+    const QDBusConnection bus = m_bus ? *m_bus : QDBusConnection::sessionBus();
+    if (!bus.isConnected()) {
         startFirst(tools, done);
         return;
     }
+    // Whether the portal runs is asked without waiting: a slow bus must not hold up the event loop.
+    QDBusMessage hasOwner =
+        QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                                       QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameHasOwner"));
+    hasOwner << kPortal;
+    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(hasOwner, busTimeoutMsecs), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher, bus, tools, done] {
+        watcher->deleteLater();
+        const QDBusPendingReply<bool> reply = *watcher;
+        if (reply.isError() || !reply.value())
+            startFirst(tools, done);
+        else
+            callScreenshotPortal(bus, tools, done);
+    });
+}
+
+void CommandSystemControl::callScreenshotPortal(const QDBusConnection& bus, const QList<Command>& tools, Done done)
+{
     // The portal asks the user for an area and saves the picture the desktop's way.
-    QDBusMessage call = QDBusMessage::createMethodCall(portal, QStringLiteral("/org/freedesktop/portal/desktop"),
+    QDBusMessage call = QDBusMessage::createMethodCall(kPortal, QStringLiteral("/org/freedesktop/portal/desktop"),
                                                        QStringLiteral("org.freedesktop.portal.Screenshot"),
                                                        QStringLiteral("Screenshot"));
     const QString token = QStringLiteral("rizovo") + QUuid::createUuid().toString(QUuid::Id128);

@@ -4,13 +4,15 @@
 #include "platform/linux/ProcessRunner.h"
 
 #include <QByteArray>
+#include <QDBusConnection>
 #include <QObject>
 #include <QStringList>
 
 /// Sound, screen and session controls through the desktop's command-line tools, each run without a shell
 /// with its arguments separate and a time limit: wpctl (PipeWire) else pactl for sound, `loginctl
-/// lock-session`, `xdg-screensaver activate`, `xset dpms force off`, the Screenshot portal else
-/// gnome-screenshot, spectacle or flameshot, and the desktop's display settings. A missing tool is a failure.
+/// lock-session`, `xdg-screensaver activate`, `xset dpms force off`, the Screenshot portal (asked for over
+/// the session bus without waiting) else gnome-screenshot, spectacle or flameshot, and the desktop's display
+/// settings. A missing tool is a failure.
 class CommandSystemControl final : public QObject, public SystemControl
 {
     Q_OBJECT
@@ -33,7 +35,12 @@ public:
     /// The first channel's percentage in `pactl get-sink-volume` output.
     static std::optional<int> parsePactlVolume(const QByteArray& output);
 
+    /// Uses `bus` in place of the session bus (tests).
+    void useSessionBus(const QDBusConnection& bus);
+
     static constexpr int toolTimeoutMsecs = 5000;
+    /// How long the bus may take to say whether the screenshot portal runs.
+    static constexpr int busTimeoutMsecs = 2000;
 
 private:
     struct Command
@@ -49,7 +56,9 @@ private:
     void startFirst(const QList<Command>& commands, Done done);
     bool hasTool(const QString& tool) const;
     bool sayLater(Done done, bool ok);
+    void callScreenshotPortal(const QDBusConnection& bus, const QList<Command>& tools, Done done);
 
     QStringList m_searchPath;
+    std::optional<QDBusConnection> m_bus;
     ProcessRunner m_processes;
 };

@@ -1,11 +1,12 @@
 #include "platform/linux/DesktopEntry.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 DesktopEntry DesktopEntry::read(const QString& filePath)
 {
     QFile file(filePath);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!QFileInfo(filePath).isFile() || !file.open(QIODevice::ReadOnly))
         return {};
     return parse(file.read(1 << 20), filePath);
 }
@@ -15,6 +16,8 @@ DesktopEntry DesktopEntry::parse(const QByteArray& contents, const QString& file
     DesktopEntry entry;
     entry.path = filePath;
     bool inMainGroup = false;
+    QString nameKo;
+    QString nameKoKr;
     for (const QByteArray& rawLine : contents.split('\n')) {
         const QByteArray line = rawLine.trimmed();
         if (line.isEmpty() || line.startsWith('#'))
@@ -32,11 +35,16 @@ DesktopEntry DesktopEntry::parse(const QByteArray& contents, const QString& file
         const QString value = QString::fromUtf8(line.mid(equals + 1).trimmed());
         if (key == "Name")
             entry.name = value;
+        else if (key == "Name[ko]")
+            nameKo = value;
+        else if (key == "Name[ko_KR]")
+            nameKoKr = value;
         else if (key == "Exec")
             entry.exec = value;
         else if (key == "Icon")
             entry.icon = value;
     }
+    entry.koreanName = nameKoKr.isEmpty() ? nameKo : nameKoKr;
     return entry;
 }
 

@@ -1,5 +1,7 @@
 #include "platform/linux/ProcessRunner.h"
 
+#include "core/OwnEnvironment.h"
+
 #include <QProcess>
 #include <QTimer>
 
@@ -16,6 +18,9 @@ void configure(QProcess& process, const ProcessCommand& command)
     if (!command.captureOutput)
         process.setStandardOutputFile(QProcess::nullDevice());
     process.setStandardErrorFile(QProcess::nullDevice());
+    // The user's environment, without what we set for ourselves (a headless Qt platform would keep a started
+    // application from showing its window).
+    process.setProcessEnvironment(OwnEnvironment::forChildren());
     if (!command.workingDirectory.isEmpty())
         process.setWorkingDirectory(command.workingDirectory);
 }

@@ -8,7 +8,8 @@
 #include <functional>
 
 /// A program to run: started directly with its arguments kept separate (no shell ever reads them), with its
-/// standard input on the null device and its standard error discarded.
+/// standard input on the null device, its standard error discarded, and the user's environment without the
+/// variables we set for ourselves (see OwnEnvironment). That holds for every way of starting it below.
 struct ProcessCommand
 {
     /// The executable; an absolute path wherever the caller has one.

@@ -223,6 +223,21 @@ bool X11WindowFinder::open()
 
 std::optional<X11WindowFinder::FoundWindow> X11WindowFinder::findWindow(const Application& application)
 {
+    return findFirst([this, &application](unsigned long window, qint64 pid) {
+        return processRunsProgram(pid, application.program) || classMatches(m_display, window, application.wmClasses);
+    });
+}
+
+std::optional<X11WindowFinder::FoundWindow> X11WindowFinder::findWindowOfProcess(qint64 pid)
+{
+    if (pid <= 0)
+        return std::nullopt;
+    return findFirst([pid](unsigned long, qint64 windowPid) { return windowPid == pid; });
+}
+
+std::optional<X11WindowFinder::FoundWindow>
+X11WindowFinder::findFirst(const std::function<bool(unsigned long window, qint64 pid)>& matches)
+{
     if (!open())
         return std::nullopt;
     Display* display = m_display;
@@ -237,12 +252,16 @@ std::optional<X11WindowFinder::FoundWindow> X11WindowFinder::findWindow(const Ap
     if (windows.isEmpty())
         windows = windowList(display, root, clientListAtom);
 
+    const qint64 ownPid = qint64(::getpid());
     std::optional<FoundWindow> found;
     for (const unsigned long window : windows) {
         qint64 pid = windowPid(display, window, pidAtom);
         if (pid > 0 && !isLocalClient(display, window))
             pid = 0;
-        if (processRunsProgram(pid, application.program) || classMatches(display, window, application.wmClasses)) {
+        // Our own windows are never another application's, whatever their class says.
+        if (pid == ownPid)
+            continue;
+        if (matches(window, pid)) {
             found = FoundWindow{window, pid};
             break;
         }

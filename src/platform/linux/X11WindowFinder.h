@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 typedef struct _XDisplay Display;
@@ -15,8 +16,8 @@ typedef struct _XDisplay Display;
 /// The windows are the window manager's clients (the root's `_NET_CLIENT_LIST_STACKING`, topmost first, else
 /// `_NET_CLIENT_LIST`). A window belongs to the application when its `_NET_WM_PID` names a process of this user
 /// on this machine that runs the application's program, or when its `WM_CLASS` (instance or class, either
-/// case) is the entry's `StartupWMClass` or its desktop-file id. The connection is opened at the first use and
-/// kept; its protocol errors are trapped (a window may close while it is read).
+/// case) is the entry's `StartupWMClass` or its desktop-file id. A window of this process never matches. The connection
+/// is opened at the first use and kept; its protocol errors are trapped (a window may close while it is read).
 class X11WindowFinder
 {
 public:
@@ -47,6 +48,8 @@ public:
 
     /// The application's topmost window; none without a display or a matching window.
     std::optional<FoundWindow> findWindow(const Application& application);
+    /// The topmost window whose `_NET_WM_PID` is `pid` (a process on this machine); none for pid 0.
+    std::optional<FoundWindow> findWindowOfProcess(qint64 pid);
     /// True when the application has a window open.
     bool isRunning(const Application& application) { return findWindow(application).has_value(); }
     /// Asks the window manager to activate `window` (unhide, raise, focus) with the server's current time, as a
@@ -64,6 +67,8 @@ public:
 
 private:
     bool open();
+    /// The topmost client window for which `matches(window, pid)` holds; windows of this process never match.
+    std::optional<FoundWindow> findFirst(const std::function<bool(unsigned long window, qint64 pid)>& matches);
     unsigned long serverTime();
 
     QByteArray m_displayName;

@@ -2,27 +2,25 @@
 
 #include "platform/linux/DesktopEntry.h"
 #include "platform/linux/ProcessRunner.h"
-#include "platform/linux/X11ErrorTrap.h"
+#include "platform/linux/X11WindowFinder.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QMimeDatabase>
-#include <QRegularExpression>
 #include <QStandardPaths>
-
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
 
 #include <signal.h>
 
-namespace {
+XdgDesktop::XdgDesktop(QStringList searchPath, std::optional<MimeAppsIndex::Folders> mimeFolders,
+                       QByteArray displayName)
+    : m_searchPath(std::move(searchPath)),
+      m_mimeApps(mimeFolders ? std::move(*mimeFolders) : MimeAppsIndex::Folders::fromEnvironment()),
+      m_windows(std::make_unique<X11WindowFinder>(std::move(displayName)))
+{
+}
 
-constexpr int kToolTimeoutMsecs = 3000;
-
-} // namespace
-
-XdgDesktop::XdgDesktop(QStringList searchPath) : m_searchPath(std::move(searchPath)) {}
+XdgDesktop::~XdgDesktop() = default;
 
 QString XdgDesktop::tool(const QString& name) const
 {
@@ -31,19 +29,8 @@ QString XdgDesktop::tool(const QString& name) const
 
 bool XdgDesktop::hasSchemeHandler(const QString& scheme) const
 {
-    static const QRegularExpression valid(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*$"));
-    const QString xdgMime = tool(QStringLiteral("xdg-mime"));
-    if (xdgMime.isEmpty() || !valid.match(scheme).hasMatch())
-        return false;
-    // The caller needs the answer now to choose between the handler and the web, so this one waits; the
-    // query only reads the desktop's configuration and is bounded by the time limit.
-    const ProcessResult result =
-        ProcessRunner::runAndWait({.program = xdgMime,
-                                   .arguments = {QStringLiteral("query"), QStringLiteral("default"),
-                                                 QStringLiteral("x-scheme-handler/") + scheme.toLower()},
-                                   .timeoutMsecs = kToolTimeoutMsecs,
-                                   .captureOutput = true});
-    return result.succeeded() && !result.output.trimmed().isEmpty();
+    // Read in-process (and only again when the files change), so the answer is there at once.
+    return m_mimeApps.hasSchemeHandler(scheme);
 }
 
 bool XdgDesktop::openUrl(const QUrl& url)
@@ -75,6 +62,10 @@ bool XdgDesktop::openApplication(const QString& path)
         const QStringList command = DesktopEntry::read(path).commandLine();
         if (command.isEmpty())
             return false;
+        // An application that already runs shows its window instead of starting a second copy.
+        if (const auto window = m_windows->findWindow(X11WindowFinder::Application::fromDesktopEntry(path));
+            window && m_windows->activate(window->id))
+            return true;
         return ProcessRunner::startDetached(command.first(), command.mid(1));
     }
     if (info.isFile() && info.isExecutable())
@@ -98,6 +89,14 @@ std::optional<RunningApplication> XdgDesktop::runningApplication(const QString& 
     const auto path = applicationPath(appId);
     if (!path)
         return std::nullopt;
+    // A window of the application tells at once; a process without a window (or a desktop without X) is looked
+    // for in /proc.
+    if (const auto window = m_windows->findWindow(
+            X11WindowFinder::Application::fromDesktopEntry(*path, appId + QStringLiteral(".desktop")));
+        window && window->pid > 0) {
+        const QString exe = QFileInfo(QStringLiteral("/proc/%1/exe").arg(window->pid)).symLinkTarget();
+        return RunningApplication{window->pid, exe};
+    }
     const QStringList command = DesktopEntry::read(*path).commandLine();
     if (command.isEmpty())
         return std::nullopt;
@@ -139,51 +138,8 @@ bool XdgDesktop::terminateApplication(const RunningApplication& application)
 
 bool XdgDesktop::activateApplication(const RunningApplication& application)
 {
-    Display* display = XOpenDisplay(nullptr);
-    if (!display)
-        return false;
-    X11ErrorTrap::watch(display);
-    const Window root = DefaultRootWindow(display);
-    const Atom clientList = XInternAtom(display, "_NET_CLIENT_LIST", False);
-    const Atom wmPid = XInternAtom(display, "_NET_WM_PID", False);
-    const Atom activeWindow = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
-    const auto readCardinals = [display](Window window, Atom property, Atom type) {
-        QList<unsigned long> values;
-        Atom actualType = None;
-        int format = 0;
-        unsigned long count = 0, after = 0;
-        unsigned char* data = nullptr;
-        if (XGetWindowProperty(display, window, property, 0, 4096, False, type, &actualType, &format, &count, &after,
-                               &data) == Success &&
-            data && format == 32) {
-            const auto* items = reinterpret_cast<const unsigned long*>(data);
-            values = QList<unsigned long>(items, items + count);
-        }
-        if (data)
-            XFree(data);
-        return values;
-    };
-    bool activated = false;
-    for (const unsigned long window : readCardinals(root, clientList, XA_WINDOW)) {
-        const QList<unsigned long> pid = readCardinals(window, wmPid, XA_CARDINAL);
-        if (pid.isEmpty() || qint64(pid.first()) != application.pid)
-            continue;
-        // The window manager unhides (de-iconifies) and raises the window it is asked to activate.
-        XEvent event{};
-        event.xclient.type = ClientMessage;
-        event.xclient.window = window;
-        event.xclient.message_type = activeWindow;
-        event.xclient.format = 32;
-        event.xclient.data.l[0] = 2; // a request on the user's behalf, like a pager's
-        event.xclient.data.l[1] = CurrentTime;
-        XSendEvent(display, root, False, SubstructureNotifyMask | SubstructureRedirectMask, &event);
-        activated = true;
-        break;
-    }
-    X11ErrorTrap::sync(display);
-    X11ErrorTrap::unwatch(display);
-    XCloseDisplay(display);
-    return activated;
+    const auto window = m_windows->findWindowOfProcess(application.pid);
+    return window && m_windows->activate(window->id);
 }
 
 QIcon XdgDesktop::iconForFile(const QString& path) const
@@ -196,6 +152,16 @@ QIcon XdgDesktop::iconForFile(const QString& path) const
     }
     const QMimeType type = QMimeDatabase().mimeTypeForFile(path);
     return QIcon::fromTheme(type.iconName(), QIcon::fromTheme(type.genericIconName()));
+}
+
+std::optional<QString> XdgDesktop::applicationName(const QString& path) const
+{
+    if (!path.endsWith(QStringLiteral(".desktop")))
+        return std::nullopt;
+    const QString name = DesktopEntry::read(path).displayName();
+    if (name.isEmpty())
+        return std::nullopt;
+    return name;
 }
 
 void XdgDesktop::beep()

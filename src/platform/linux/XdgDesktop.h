@@ -1,18 +1,31 @@
 #pragma once
 
 #include "platform/Desktop.h"
+#include "platform/linux/MimeAppsIndex.h"
 
+#include <QByteArray>
 #include <QStringList>
 
+#include <memory>
+
+class X11WindowFinder;
+
 /// The freedesktop desktop: URLs and files open with xdg-open; a URL of a scheme other than http, https and
-/// file counts as not opened when xdg-mime knows no handler for it; applications are desktop entries (id =
-/// desktop-file id) launched from their Exec line without a shell; running applications are found through
-/// /proc; activation is the EWMH _NET_ACTIVE_WINDOW request.
+/// file counts as not opened when the MIME-apps files name no handler for it (read in-process, no child
+/// process); applications are desktop entries (id = desktop-file id) launched from their Exec line without a
+/// shell. On X11 an application whose window is open comes forward instead of starting again (EWMH
+/// _NET_ACTIVE_WINDOW); running applications are found by their windows, else through /proc. Without an X
+/// display (Wayland without XWayland windows) applications simply launch.
 class XdgDesktop final : public Desktop
 {
 public:
-    /// `searchPath` replaces $PATH for finding xdg-open and xdg-mime (tests); empty means $PATH.
-    explicit XdgDesktop(QStringList searchPath = {});
+    /// `searchPath` replaces $PATH for finding xdg-open (tests); empty means $PATH. `mimeFolders` replaces the
+    /// XDG base folders of the environment for the MIME-apps files, `displayName` the X display (tests).
+    explicit XdgDesktop(QStringList searchPath = {}, std::optional<MimeAppsIndex::Folders> mimeFolders = {},
+                        QByteArray displayName = {});
+    ~XdgDesktop() override;
+    XdgDesktop(const XdgDesktop&) = delete;
+    XdgDesktop& operator=(const XdgDesktop&) = delete;
 
     bool openUrl(const QUrl& url) override;
     bool openApplication(const QString& path) override;
@@ -22,6 +35,7 @@ public:
     bool terminateApplication(const RunningApplication& application) override;
     bool activateApplication(const RunningApplication& application) override;
     QIcon iconForFile(const QString& path) const override;
+    std::optional<QString> applicationName(const QString& path) const override;
     void beep() override;
 
     /// True when the desktop has a handler for URLs of `scheme`.
@@ -31,4 +45,6 @@ private:
     QString tool(const QString& name) const;
 
     QStringList m_searchPath;
+    MimeAppsIndex m_mimeApps;
+    std::unique_ptr<X11WindowFinder> m_windows; // the finder keeps its connection; const lookups use it too
 };

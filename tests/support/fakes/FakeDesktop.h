@@ -20,6 +20,11 @@ public:
     bool terminateApplication(const RunningApplication& application) override;
     bool activateApplication(const RunningApplication& application) override;
     QIcon iconForFile(const QString&) const override { return {}; }
+    std::optional<QString> applicationName(const QString& path) const override
+    {
+        const auto name = applicationNames.constFind(path);
+        return name == applicationNames.cend() ? std::nullopt : std::optional<QString>(*name);
+    }
     void beep() override { m_calls << QStringLiteral("beep"); }
 
     const QStringList& calls() const { return m_calls; }
@@ -33,6 +38,7 @@ public:
     bool opensFiles = true;
     QHash<QString, QString> installed;          // app id → path
     QHash<QString, RunningApplication> running; // app id → process
+    QHash<QString, QString> applicationNames;   // installed path → the name the desktop shows
 
 private:
     QStringList m_calls;
