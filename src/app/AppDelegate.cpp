@@ -125,7 +125,7 @@ int AppDelegate::run(int argc, char** argv, const CommandLine& commandLine)
     });
 
     // The usage path: credentials, client and the observable model the tray draws from.
-    ClaudeCredentialStore credentials(*platform.credentialSource, *platform.clock);
+    ClaudeCredentialStore credentials(platform.credentialSource, *platform.clock);
     UsageClient usageClient(credentials, *platform.clock);
     UsageViewModel usage(usageClient, *platform.clock, settings);
     UsageModelMenuBarUsage trayUsage(usage);

@@ -67,8 +67,7 @@ int runUsageCommand(int argc, char** argv, bool json)
     QString failure;
     {
         SystemClock clock;
-        const std::unique_ptr<CredentialSource> source = makeCredentialSource();
-        ClaudeCredentialStore store(*source, clock);
+        ClaudeCredentialStore store(makeCredentialSource(), clock);
         UsageClient client(store, clock);
         UserDefaults defaults(UserDefaults::defaultFilePath());
         UsageViewModel model(client, clock, defaults);

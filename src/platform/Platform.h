@@ -28,7 +28,8 @@ struct Platform
     std::unique_ptr<SystemControl> systemControl;
     std::unique_ptr<DisplayConfig> displayConfig;
     std::unique_ptr<ShortcutsTool> shortcutsTool;
-    std::unique_ptr<CredentialSource> credentialSource;
+    /// Shared with the threads that read it, which may outlive the platform when a read hangs.
+    std::shared_ptr<CredentialSource> credentialSource;
 
     Platform();
     ~Platform();
