@@ -7,6 +7,7 @@
 #include "app/SingleInstance.h"
 #include "app/StartupPolicy.h"
 #include "bindings/ActionRunner.h"
+#include "core/OwnEnvironment.h"
 #include "core/UserDefaults.h"
 #include "menubar/MenuBarController.h"
 #include "menubar/MenuBarSettings.h"
@@ -36,7 +37,7 @@ void useOffscreenWithoutDisplay()
 {
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
         !qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+        OwnEnvironment::set("QT_QPA_PLATFORM", "offscreen");
 }
 
 // A closed standard input would let the first file Qt opens take descriptor 0, and the virtual keypad would

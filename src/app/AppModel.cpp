@@ -11,6 +11,7 @@
 #include "menubar/UsageModelMenuBarUsage.h"
 #include "platform/BleCentral.h"
 #include "platform/ColorSchemeMonitor.h"
+#include "platform/Desktop.h"
 #include "platform/Platform.h"
 #include "platform/WakeMonitor.h"
 #include "screens/Palette.h"
@@ -34,6 +35,11 @@ AppModel::AppModel(Platform& platform, std::unique_ptr<UserDefaults> defaults, Q
     m_actionRunner = std::make_unique<DesktopActionRunner>(*p.keyInjector, *p.desktop, *p.systemControl,
                                                            *p.displayConfig, *p.shortcutsTool, *m_defaults);
     m_bindings = std::make_unique<KeyBindingStore>(*m_defaults, m_actionRunner.get());
+    // Applications installed as desktop entries are titled by their entry's name.
+    Desktop& desktop = *p.desktop;
+    m_bindings->setApplicationNames([&desktop](const QString& path) { return desktop.applicationName(path); });
+    // A setting that cannot be written stays in effect for this run; the beep tells the user once per key.
+    connect(m_defaults.get(), &UserDefaults::writeFailed, this, [&desktop] { desktop.beep(); });
     m_profile =
         std::make_unique<ProfileStore>(*m_defaults, ProfileStore::defaultAvatarPath(), [] { QApplication::beep(); });
 
@@ -46,7 +52,7 @@ AppModel::AppModel(Platform& platform, std::unique_ptr<UserDefaults> defaults, Q
     m_keyRouter = std::make_unique<KeyPressRouter>(*m_ble, *m_bindings, *m_shell,
                                                    [this] { return m_mainWindow->isMainWindowKey(); });
 
-    m_usage = std::make_unique<UsageStack>(makeUsageStack(*p.credentialSource, *p.clock));
+    m_usage = std::make_unique<UsageStack>(makeUsageStack(p.credentialSource, *p.clock));
     m_trayUsage = std::make_unique<UsageModelMenuBarUsage>(*m_usage->model);
     m_menuBar = std::make_unique<MenuBarController>(*m_defaults, *m_trayUsage, *p.statusBar, *p.wakeMonitor);
     // Until the popover exists a click on the tray icon shows the main window.

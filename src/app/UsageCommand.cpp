@@ -66,8 +66,7 @@ int runUsageCommand(int argc, char** argv, bool json)
     QString failure;
     {
         SystemClock clock;
-        const std::unique_ptr<CredentialSource> source = makeCredentialSource();
-        const UsageStack usage = makeUsageStack(*source, clock);
+        const UsageStack usage = makeUsageStack(makeCredentialSource(), clock);
         UsageViewModel& model = *usage.model;
         QObject::connect(&model, &UsageViewModel::fetchingChanged, &app, [&] {
             if (!model.isFetching())

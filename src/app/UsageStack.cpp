@@ -8,10 +8,10 @@ UsageStack::UsageStack() = default;
 UsageStack::~UsageStack() = default;
 UsageStack::UsageStack(UsageStack&&) noexcept = default;
 
-UsageStack makeUsageStack(CredentialSource& source, const Clock& clock)
+UsageStack makeUsageStack(std::shared_ptr<CredentialSource> source, const Clock& clock)
 {
     UsageStack stack;
-    stack.credentials = std::make_unique<ClaudeCredentialStore>(source, clock);
+    stack.credentials = std::make_unique<ClaudeCredentialStore>(std::move(source), clock);
     stack.client = std::make_unique<UsageClient>(*stack.credentials, clock);
     stack.model = std::make_unique<UsageViewModel>(*stack.client, clock);
     return stack;

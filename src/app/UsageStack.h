@@ -23,6 +23,7 @@ struct UsageStack
     UsageStack& operator=(UsageStack&&) = delete;
 };
 
-/// Builds the usage path over `source` and `clock`, which must outlive it. The client takes its endpoint
-/// from the environment (RIZOVO_API_BASE_URL, RIZOVO_EXTRA_CA_FILE).
-UsageStack makeUsageStack(CredentialSource& source, const Clock& clock);
+/// Builds the usage path over `source` (shared with the threads that read it, so a hung read never outlives
+/// it) and `clock`, which must outlive the stack. The client takes its endpoint from the environment
+/// (RIZOVO_API_BASE_URL, RIZOVO_EXTRA_CA_FILE).
+UsageStack makeUsageStack(std::shared_ptr<CredentialSource> source, const Clock& clock);

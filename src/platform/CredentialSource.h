@@ -15,6 +15,8 @@ struct CredentialItemAttributes
     std::optional<QString> account;
     /// When the item last changed; invalid when the source does not know.
     QDateTime modifiedAt;
+    /// Where the item is kept, for diagnostics (a file's path); empty when the source has nothing to name.
+    QString location;
 };
 
 /// Why a read gave no secret. Diagnostic only: the caller decides what to show.

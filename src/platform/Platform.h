@@ -29,7 +29,8 @@ struct Platform
     std::unique_ptr<SystemControl> systemControl;
     std::unique_ptr<DisplayConfig> displayConfig;
     std::unique_ptr<ShortcutsTool> shortcutsTool;
-    std::unique_ptr<CredentialSource> credentialSource;
+    /// Shared with the threads that read it, which may outlive the platform when a read hangs.
+    std::shared_ptr<CredentialSource> credentialSource;
     /// The keypad's input when it can end (the virtual keypad on standard input): not owned, it is
     /// `bleCentral` itself. Null for a real keypad.
     FiniteInput* keypadInput = nullptr;

@@ -5,9 +5,13 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPromise>
 #include <QTimeZone>
 
 #include <algorithm>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 Q_LOGGING_CATEGORY(lcUsage, "rura.Rizovo.usage", QtInfoMsg)
 
@@ -75,7 +79,8 @@ std::optional<CredentialItem> makeCandidateItem(const CredentialItemAttributes& 
     if (!attributes.service.startsWith(QLatin1String(servicePrefix)))
         return std::nullopt;
     return CredentialItem{attributes.service, attributes.account,
-                          attributes.modifiedAt.isValid() ? attributes.modifiedAt : CredentialItem::distantPast()};
+                          attributes.modifiedAt.isValid() ? attributes.modifiedAt : CredentialItem::distantPast(),
+                          attributes.location};
 }
 
 QList<CredentialItem> candidateItems(const std::optional<QList<CredentialItemAttributes>>& listed)
@@ -88,71 +93,85 @@ QList<CredentialItem> candidateItems(const std::optional<QList<CredentialItemAtt
         }
     }
     if (items.isEmpty())
-        return {CredentialItem{QString::fromLatin1(servicePrefix), std::nullopt, CredentialItem::distantPast()}};
+        return {
+            CredentialItem{QString::fromLatin1(servicePrefix), std::nullopt, CredentialItem::distantPast(), QString()}};
     std::stable_sort(items.begin(), items.end(),
                      [](const CredentialItem& a, const CredentialItem& b) { return a.modifiedAt > b.modifiedAt; });
     return items;
 }
 
-ClaudeCredentialStore::ClaudeCredentialStore(CredentialSource& source, const Clock& clock)
-    : m_source(source), m_clock(clock)
+// The store's cache and source, shared with the threads reading for it so that either may end first.
+struct ClaudeCredentialStore::State
 {
-}
+    explicit State(std::shared_ptr<CredentialSource> credentialSource) : source(std::move(credentialSource)) {}
 
-bool ClaudeCredentialStore::cacheValid(double now) const
+    UsageResult<Credentials> load(bool allowInteraction, double now);
+    UsageResult<ParsedCredentials> readFromSource(bool allowInteraction);
+    void invalidate();
+
+    const std::shared_ptr<CredentialSource> source;
+    // One reader at a time, held from the cache check to the end of the read: a second caller waits and then
+    // finds the first caller's token in the cache. Timed, so that a read stuck for good does not pile up
+    // waiting threads.
+    std::timed_mutex readerLock;
+    // Guards the cache fields only, never across a read: forgetting the token does not wait for a read.
+    std::mutex cacheLock;
+    std::optional<QString> cachedToken;
+    std::optional<double> cachedExpiresAt;
+    std::optional<double> cachedReadAt;
+    bool promptSuppressionChecked = false; // under readerLock
+};
+
+UsageResult<Credentials> ClaudeCredentialStore::State::load(bool allowInteraction, double now)
 {
-    if (m_cachedExpiresAt)
-        return *m_cachedExpiresAt - now > expiryMargin;
-    return m_cachedReadAt && now - *m_cachedReadAt < maxAgeWithoutExpiry;
-}
-
-UsageResult<Credentials> ClaudeCredentialStore::loadCredentials(bool allowInteraction)
-{
-    // Held from the cache check to the end of the read: a second caller waits and then finds the first
-    // caller's token in the cache.
-    std::lock_guard guard(m_lock);
-    if (m_cachedToken && cacheValid(secondsSinceEpoch(m_clock.now())))
-        return Credentials{*m_cachedToken, m_cachedExpiresAt, true};
-
+    std::unique_lock reader(readerLock, std::defer_lock);
+    if (!reader.try_lock_for(readerWait))
+        return RuraError::credentialsNotFound();
+    {
+        std::lock_guard guard(cacheLock);
+        const bool valid = cachedExpiresAt ? *cachedExpiresAt - now > expiryMargin
+                                           : cachedReadAt && now - *cachedReadAt < maxAgeWithoutExpiry;
+        if (cachedToken && valid)
+            return Credentials{*cachedToken, cachedExpiresAt, true};
+    }
     const UsageResult<ParsedCredentials> read = readFromSource(allowInteraction);
     if (!read.ok())
         return read.failure();
-    m_cachedToken = read.value().token;
-    m_cachedExpiresAt = read.value().expiresAt;
-    m_cachedReadAt = secondsSinceEpoch(m_clock.now());
+    std::lock_guard guard(cacheLock);
+    cachedToken = read.value().token;
+    cachedExpiresAt = read.value().expiresAt;
+    cachedReadAt = now;
     return Credentials{read.value().token, read.value().expiresAt, false};
 }
 
-void ClaudeCredentialStore::invalidate()
+void ClaudeCredentialStore::State::invalidate()
 {
-    std::lock_guard guard(m_lock);
-    m_cachedToken.reset();
-    m_cachedExpiresAt.reset();
-    m_cachedReadAt.reset();
+    std::lock_guard guard(cacheLock);
+    cachedToken.reset();
+    cachedExpiresAt.reset();
+    cachedReadAt.reset();
 }
 
-UsageResult<ParsedCredentials> ClaudeCredentialStore::readFromSource(bool allowInteraction)
+UsageResult<ParsedCredentials> ClaudeCredentialStore::State::readFromSource(bool allowInteraction)
 {
     using Method = CredentialSource::ReadMethod;
-    const QList<CredentialItem> items = candidateItems(m_source.listItems());
-    const QList<Method> methods = m_source.readMethods();
+    const QList<CredentialItem> items = candidateItems(source->listItems());
+    const QList<Method> methods = source->readMethods();
     bool approvalNeeded = false;
     for (const CredentialItem& item : items) {
         for (const Method method : methods) {
-            if (method == Method::direct && !allowInteraction && !m_promptSuppressionChecked) {
-                m_promptSuppressionChecked = true;
-                if (m_source.promptSuppression() == CredentialSource::PromptSuppression::unavailable)
+            if (method == Method::direct && !allowInteraction && !promptSuppressionChecked) {
+                promptSuppressionChecked = true;
+                if (source->promptSuppression() == CredentialSource::PromptSuppression::unavailable)
                     qCInfo(lcUsage, "키체인 허용 창 억제를 쓸 수 없음 (심벌 없음)");
             }
-            const CredentialRead read = m_source.readSecret(item.service, item.account, method, allowInteraction);
+            const CredentialRead read = source->readSecret(item.service, item.account, method, allowInteraction);
             switch (read.outcome) {
             case CredentialRead::Outcome::found:
                 // A secret that is not the expected JSON falls through to the next method or item.
                 if (auto parsed = parseCredentialJson(read.secret)) {
-                    if (method == Method::helperTool)
-                        qCInfo(lcUsage, "키체인 읽기 성공(security): %s", qUtf8Printable(item.service));
-                    else
-                        qCInfo(lcUsage, "키체인 읽기 성공: %s", qUtf8Printable(item.service));
+                    qCInfo(lcUsage, "로그인 정보 읽기 성공: %s",
+                           qUtf8Printable(item.location.isEmpty() ? item.service : item.location));
                     return *parsed;
                 }
                 break;
@@ -169,4 +188,49 @@ UsageResult<ParsedCredentials> ClaudeCredentialStore::readFromSource(bool allowI
     if (approvalNeeded)
         return UsageError::keychainApprovalNeeded();
     return RuraError::credentialsNotFound();
+}
+
+ClaudeCredentialStore::ClaudeCredentialStore(std::shared_ptr<CredentialSource> source, const Clock& clock)
+    : m_state(std::make_shared<State>(std::move(source))), m_clock(clock)
+{
+}
+
+ClaudeCredentialStore::ClaudeCredentialStore(CredentialSource& source, const Clock& clock)
+    : ClaudeCredentialStore(std::shared_ptr<CredentialSource>(std::shared_ptr<void>(), &source), clock)
+{
+}
+
+ClaudeCredentialStore::~ClaudeCredentialStore() = default;
+
+UsageResult<Credentials> ClaudeCredentialStore::loadCredentials(bool allowInteraction)
+{
+    return m_state->load(allowInteraction, secondsSinceEpoch(m_clock.now()));
+}
+
+QFuture<UsageResult<Credentials>> ClaudeCredentialStore::loadCredentialsDetached(bool allowInteraction,
+                                                                                 bool invalidateFirst)
+{
+    auto promise = std::make_shared<QPromise<UsageResult<Credentials>>>();
+    QFuture<UsageResult<Credentials>> future = promise->future();
+    promise->start();
+    const double now = secondsSinceEpoch(m_clock.now());
+    // Not a pooled thread: a pool is waited for when the application ends, and this read may never return.
+    auto read = [state = m_state, promise, allowInteraction, invalidateFirst, now] {
+        if (invalidateFirst)
+            state->invalidate();
+        promise->addResult(state->load(allowInteraction, now));
+        promise->finish();
+    };
+    try {
+        std::thread(std::move(read)).detach();
+    } catch (const std::system_error&) {
+        promise->addResult(UsageResult<Credentials>(RuraError::credentialsNotFound()));
+        promise->finish();
+    }
+    return future;
+}
+
+void ClaudeCredentialStore::invalidate()
+{
+    m_state->invalidate();
 }

@@ -4,11 +4,13 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QFuture>
 #include <QList>
 #include <QLoggingCategory>
 #include <QString>
 
-#include <mutex>
+#include <chrono>
+#include <memory>
 #include <optional>
 
 class Clock;
@@ -24,6 +26,8 @@ struct CredentialItem
     std::optional<QString> account;
     /// The item's modification date; `distantPast()` when it has none.
     QDateTime modifiedAt;
+    /// Where the item is kept, as the source names it for diagnostics; may be empty.
+    QString location;
 
     static QDateTime distantPast();
     bool operator==(const CredentialItem&) const = default;
@@ -62,7 +66,10 @@ QList<CredentialItem> candidateItems(const std::optional<QList<CredentialItemAtt
 double secondsSinceEpoch(const QDateTime& time);
 
 /// Claude Code's login borrowed for the usage request: finds the item, reads its secret, extracts the token
-/// and caches it in memory. Thread-safe; `loadCredentials` blocks and is called off the main thread.
+/// and caches it in memory. Thread-safe. A read may block for as long as the source does (a stuck file
+/// system never returns), so the usage path reads on a thread of its own through `loadCredentialsDetached`:
+/// that thread shares the cache and the source with the store, which can therefore be destroyed, and the
+/// process can quit, while a read still hangs.
 class ClaudeCredentialStore
 {
 public:
@@ -70,24 +77,30 @@ public:
     static constexpr double expiryMargin = 120;
     /// A cached token without expiry is read again once it is this old (seconds).
     static constexpr double maxAgeWithoutExpiry = 1800;
+    /// How long a read waits for an earlier one that still holds the source; then it gives up (not found).
+    static constexpr std::chrono::seconds readerWait{15};
 
+    ClaudeCredentialStore(std::shared_ptr<CredentialSource> source, const Clock& clock);
+    /// Over a source that outlives the store and every read it started.
     ClaudeCredentialStore(CredentialSource& source, const Clock& clock);
+    ~ClaudeCredentialStore();
+    ClaudeCredentialStore(const ClaudeCredentialStore&) = delete;
+    ClaudeCredentialStore& operator=(const ClaudeCredentialStore&) = delete;
 
     /// The token from the cache while valid, else read from the source (every read method per candidate item).
     /// Fails with `keychainApprovalNeeded` or the not-found RuraError; a failure leaves the cache alone.
+    /// Blocks the calling thread for as long as the read takes.
     UsageResult<Credentials> loadCredentials(bool allowInteraction);
+    /// `loadCredentials` on a new detached thread (after `invalidate` when `invalidateFirst`); the clock is
+    /// read now, on the calling thread. Nobody ever waits for that thread: the future is simply never
+    /// finished while the read hangs.
+    QFuture<UsageResult<Credentials>> loadCredentialsDetached(bool allowInteraction, bool invalidateFirst);
     /// Forgets the cached token.
     void invalidate();
 
 private:
-    UsageResult<ParsedCredentials> readFromSource(bool allowInteraction);
-    bool cacheValid(double now) const;
+    struct State;
 
-    CredentialSource& m_source;
+    std::shared_ptr<State> m_state;
     const Clock& m_clock;
-    std::mutex m_lock;
-    std::optional<QString> m_cachedToken;
-    std::optional<double> m_cachedExpiresAt;
-    std::optional<double> m_cachedReadAt;
-    bool m_promptSuppressionChecked = false;
 };

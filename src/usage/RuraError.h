@@ -9,14 +9,19 @@ struct RuraError
 
     QString localizedDescription() const { return message; }
 
-    /// No credential item gave a token and none needed approval.
+    /// No credential item gave a token and none needed approval (or the read did not end in time).
     static RuraError credentialsNotFound()
     {
-        return {QStringLiteral("Claude Code 로그인 정보를 키체인에서 찾을 수 없어요. Claude Code에 로그인되어 있는지 "
-                               "확인해 주세요.")};
+        return {
+            QStringLiteral("Claude Code 로그인 정보를 찾을 수 없어요. Claude Code에 로그인되어 있는지 확인해 주세요.")};
     }
     /// The endpoint's URL could not be formed (or the configured base URL is refused).
     static RuraError invalidUrl() { return {QStringLiteral("잘못된 URL이에요.")}; }
+    /// No secure connection to the server: its certificate was refused or the TLS handshake failed.
+    static RuraError tlsFailure()
+    {
+        return {QStringLiteral("안전한 연결을 만들 수 없어요. 시스템 시간과 네트워크를 확인해 주세요.")};
+    }
     /// The answer was no HTTP response.
     static RuraError unreadableResponse() { return {QStringLiteral("서버 응답을 해석할 수 없어요.")}; }
     /// The body is not a JSON object (or too large to parse).

@@ -23,7 +23,7 @@ struct UsageClientOptions
     QString baseUrl;
     /// A PEM file of extra trusted CA certificates; empty for none.
     QString extraCaFile;
-    /// Bound on one request, from sending to the end of the answer.
+    /// Bound on one whole fetch: reading the token, the request (and its 401 retry) and the answer.
     std::chrono::milliseconds timeout{15000};
 
     /// Reads RIZOVO_API_BASE_URL and RIZOVO_EXTRA_CA_FILE.

@@ -32,8 +32,6 @@ QString localizedDescription(const UsageFailure& failure)
         return e->localizedDescription();
     if (const auto* e = std::get_if<RuraError>(&failure))
         return e->localizedDescription();
-    if (const auto* e = std::get_if<SystemError>(&failure))
-        return e->description;
     return {};
 }
 

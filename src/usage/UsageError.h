@@ -47,15 +47,9 @@ struct CancellationError
     bool operator==(const CancellationError&) const = default;
 };
 
-/// Any other failure, described by the platform (e.g. a TLS error).
-struct SystemError
-{
-    QString description;
-    bool operator==(const SystemError&) const = default;
-};
-
-/// Any failure of the usage path.
-using UsageFailure = std::variant<UsageError, RuraError, SystemError, CancellationError>;
+/// Any failure of the usage path. Each carries its own Korean text: no failure shows a description the
+/// network stack wrote.
+using UsageFailure = std::variant<UsageError, RuraError, CancellationError>;
 
 /// The text a failure shows (empty for a cancellation, which is never shown).
 QString localizedDescription(const UsageFailure& failure);
@@ -70,7 +64,6 @@ public:
     UsageResult(UsageFailure failure) : m_data(std::move(failure)) {}
     UsageResult(UsageError e) : m_data(UsageFailure(std::move(e))) {}
     UsageResult(RuraError e) : m_data(UsageFailure(std::move(e))) {}
-    UsageResult(SystemError e) : m_data(UsageFailure(std::move(e))) {}
     UsageResult(CancellationError e) : m_data(UsageFailure(e)) {}
 
     bool ok() const { return m_data.index() == 0; }

@@ -12,12 +12,16 @@
 
 namespace {
 
-// Failures of the transport (no HTTP answer). A time-out is offline even though Qt reports our abort of
-// the request as a cancellation.
-UsageFailure transportFailure(QNetworkReply::NetworkError error, const QString& description, bool timedOut)
+bool isTransportError(QNetworkReply::NetworkError error)
 {
-    if (timedOut)
-        return UsageError::offline();
+    // Qt numbers network-layer and proxy errors below 200; content, protocol and server errors carry a status.
+    return error != QNetworkReply::NoError && int(error) < 200;
+}
+
+} // namespace
+
+UsageFailure networkFailure(QNetworkReply::NetworkError error)
+{
     switch (error) {
     case QNetworkReply::ConnectionRefusedError:
     case QNetworkReply::RemoteHostClosedError:
@@ -29,19 +33,21 @@ UsageFailure transportFailure(QNetworkReply::NetworkError error, const QString& 
     case QNetworkReply::UnknownNetworkError:
     // Every cancellation of ours is handled before this point; one from elsewhere ended the transfer early.
     case QNetworkReply::OperationCanceledError:
+    // A proxy that cannot be reached or used keeps us off the network just the same.
+    case QNetworkReply::ProxyConnectionRefusedError:
+    case QNetworkReply::ProxyConnectionClosedError:
+    case QNetworkReply::ProxyNotFoundError:
+    case QNetworkReply::ProxyTimeoutError:
+    case QNetworkReply::ProxyAuthenticationRequiredError:
+    case QNetworkReply::UnknownProxyError:
         return UsageError::offline();
+    case QNetworkReply::SslHandshakeFailedError:
+        return RuraError::tlsFailure();
     default:
-        return SystemError{description};
+        // Redirect loops, refused redirects, broken protocol: no answer that can be read.
+        return RuraError::unreadableResponse();
     }
 }
-
-bool isTransportError(QNetworkReply::NetworkError error)
-{
-    // Qt numbers network-layer and proxy errors below 200; content, protocol and server errors carry a status.
-    return error != QNetworkReply::NoError && int(error) < 200;
-}
-
-} // namespace
 
 UsageFetchTask::UsageFetchTask(UsageClient& client, bool allowInteraction)
     : m_client(client), m_allowInteraction(allowInteraction)
@@ -55,6 +61,11 @@ UsageFetchTask::~UsageFetchTask()
 
 void UsageFetchTask::start()
 {
+    // One deadline bounds the whole fetch: reading the token, every request and the answer.
+    m_deadline = new QTimer(this);
+    m_deadline->setSingleShot(true);
+    connect(m_deadline, &QTimer::timeout, this, &UsageFetchTask::onDeadline);
+    m_deadline->start(m_client.options().timeout);
     loadCredentials(false);
 }
 
@@ -63,8 +74,8 @@ void UsageFetchTask::cancel()
     if (m_cancelled)
         return;
     m_cancelled = true;
-    if (m_timer)
-        m_timer->stop();
+    if (m_deadline)
+        m_deadline->stop();
     dropReply();
 }
 
@@ -81,20 +92,17 @@ void UsageFetchTask::dropReply()
 
 void UsageFetchTask::loadCredentials(bool invalidateFirst)
 {
-    // The read may block for seconds (the store serialises readers): never on the main thread.
-    ClaudeCredentialStore& store = m_client.store();
-    const bool allow = m_allowInteraction;
+    // The read may block for seconds, or for good on a stuck file system: never on the main thread, and on
+    // a thread that nothing waits for. The deadline ends the fetch meanwhile.
+    m_readingCredentials = true;
     auto* watcher = new QFutureWatcher<UsageResult<Credentials>>(this);
     connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
         watcher->deleteLater();
-        if (!m_cancelled)
+        m_readingCredentials = false;
+        if (!isDone())
             onCredentials(watcher->result());
     });
-    watcher->setFuture(QtConcurrent::run([&store, allow, invalidateFirst] {
-        if (invalidateFirst)
-            store.invalidate();
-        return store.loadCredentials(allow);
-    }));
+    watcher->setFuture(m_client.store().loadCredentialsDetached(m_allowInteraction, invalidateFirst));
 }
 
 void UsageFetchTask::onCredentials(const UsageResult<Credentials>& credentials)
@@ -114,25 +122,23 @@ void UsageFetchTask::send(const QUrl& url)
 {
     m_body.clear();
     m_oversized = false;
-    m_timedOut = false;
     ++m_requestCount;
     m_reply = m_client.network().get(m_client.makeRequest(url, m_credentials->token));
     connect(m_reply, &QIODevice::readyRead, this, &UsageFetchTask::onReadyRead);
     connect(m_reply, &QNetworkReply::finished, this, &UsageFetchTask::onReplyFinished);
-    if (!m_timer) {
-        m_timer = new QTimer(this);
-        m_timer->setSingleShot(true);
-        connect(m_timer, &QTimer::timeout, this, &UsageFetchTask::onTimeout);
-    }
-    m_timer->start(m_client.options().timeout);
 }
 
-void UsageFetchTask::onTimeout()
+void UsageFetchTask::onDeadline()
 {
-    if (!m_reply)
-        return;
     m_timedOut = true;
-    m_reply->abort(); // finishes the reply, which reports the time-out
+    if (m_reply) {
+        m_reply->abort(); // finishes the reply, which reports the time-out
+        return;
+    }
+    // A token read that has not returned (a FIFO, a hung home folder) is left to itself.
+    if (m_readingCredentials)
+        return finish(RuraError::credentialsNotFound());
+    finish(UsageError::offline());
 }
 
 void UsageFetchTask::onReadyRead()
@@ -151,9 +157,8 @@ void UsageFetchTask::onReadyRead()
 void UsageFetchTask::onReplyFinished()
 {
     QNetworkReply* reply = m_reply;
-    if (!reply || m_cancelled)
+    if (!reply || isDone())
         return;
-    m_timer->stop();
     if (!m_oversized && reply->isOpen()) {
         m_body += reply->readAll();
         if (m_body.size() > maxUsageBodySize) {
@@ -162,18 +167,15 @@ void UsageFetchTask::onReplyFinished()
         }
     }
     const QNetworkReply::NetworkError error = reply->error();
-    const QString description = reply->errorString();
     const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const QByteArray retryAfter = reply->rawHeader("Retry-After");
     dropReply();
 
-    if (m_timedOut || (!m_oversized && isTransportError(error)))
-        return finish(transportFailure(error, description, m_timedOut));
-    if (!statusAttribute.isValid()) {
-        if (error != QNetworkReply::NoError)
-            return finish(SystemError{description});
-        return finish(RuraError::unreadableResponse());
-    }
+    // A time-out is offline even though Qt reports our abort of the request as a cancellation.
+    if (m_timedOut)
+        return finish(UsageError::offline());
+    if ((!m_oversized && isTransportError(error)) || !statusAttribute.isValid())
+        return finish(networkFailure(error));
 
     const int status = statusAttribute.toInt();
     switch (status) {
@@ -200,7 +202,7 @@ void UsageFetchTask::parse(const QByteArray& body)
     auto* watcher = new QFutureWatcher<UsageResult<QList<UsageBucket>>>(this);
     connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
         watcher->deleteLater();
-        if (!m_cancelled)
+        if (!isDone())
             finish(watcher->result());
     });
     watcher->setFuture(QtConcurrent::run(parseUsageBody, body));
@@ -208,9 +210,11 @@ void UsageFetchTask::parse(const QByteArray& body)
 
 void UsageFetchTask::finish(UsageResult<QList<UsageBucket>> result)
 {
-    if (m_cancelled || m_finished)
+    if (isDone())
         return;
     m_finished = true;
+    if (m_deadline)
+        m_deadline->stop();
     m_result = std::move(result);
     Q_EMIT finished();
 }

@@ -5,18 +5,24 @@
 #include "usage/UsageError.h"
 
 #include <QByteArray>
+#include <QNetworkReply>
 #include <QObject>
 #include <QPointer>
 
 #include <optional>
 
-class QNetworkReply;
 class QTimer;
 class UsageClient;
 
+/// The failure of a reply that ended with `error` and no HTTP status to judge it by, with its Korean text:
+/// offline for an unreachable network or proxy, the TLS text for a failed secure connection, an unreadable
+/// answer for the rest (also for `NoError`).
+UsageFailure networkFailure(QNetworkReply::NetworkError error);
+
 /// One fetch of the usage: credentials off the main thread, the expiry check, the request, the 401 retry
-/// with a fresh token, the status rules and the parsing off the main thread. Once cancelled it reports
-/// nothing; destroying it cancels it.
+/// with a fresh token, the status rules and the parsing off the main thread. One deadline (the client's
+/// time-out) covers all of it, the token read included. Once cancelled it reports nothing; destroying it
+/// cancels it, also while a token read still hangs.
 class UsageFetchTask : public QObject
 {
     Q_OBJECT
@@ -45,7 +51,8 @@ private:
     void send(const QUrl& url);
     void onReadyRead();
     void onReplyFinished();
-    void onTimeout();
+    void onDeadline();
+    bool isDone() const { return m_cancelled || m_finished; }
     void parse(const QByteArray& body);
     void finish(UsageResult<QList<UsageBucket>> result);
     void dropReply();
@@ -57,7 +64,8 @@ private:
     bool m_finished = false;
     std::optional<Credentials> m_credentials;
     QPointer<QNetworkReply> m_reply;
-    QTimer* m_timer = nullptr;
+    QTimer* m_deadline = nullptr;
+    bool m_readingCredentials = false;
     QByteArray m_body;
     bool m_timedOut = false;
     bool m_oversized = false;

@@ -4,10 +4,17 @@
 #include "UsageTestServer.h"
 #include "usage/ClaudeCredentialStore.h"
 #include "usage/UsageClient.h"
+#include "usage/UsageFetchTask.h"
 #include "usage/UsageViewModel.h"
 
+#include <QMetaEnum>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
 
 using namespace std::chrono_literals;
 
@@ -44,8 +51,10 @@ struct Fixture
     }
 
     FakeClock clock;
-    FakeCredentialSource source;
-    ClaudeCredentialStore store{source, clock};
+    // Shared with the store's reading threads, which may outlive the fixture while a read is held.
+    std::shared_ptr<FakeCredentialSource> sharedSource = std::make_shared<FakeCredentialSource>();
+    FakeCredentialSource& source = *sharedSource;
+    ClaudeCredentialStore store{sharedSource, clock};
     UsageClient client;
     UsageViewModel model;
 };
@@ -269,8 +278,109 @@ private Q_SLOTS:
         QVERIFY(!f.model.failedMessage().isEmpty());
         if (kind == QLatin1String("http"))
             QCOMPARE(f.model.failedMessage(), RuraError::invalidUrl().message);
-        if (kind == QLatin1String("untrusted") || kind == QLatin1String("http"))
+        if (kind == QLatin1String("untrusted"))
+            QCOMPARE(f.model.failedMessage(), RuraError::tlsFailure().message);
+        if (kind != QLatin1String("refused") && kind != QLatin1String("hang"))
             QCOMPARE(m_server.requests().size(), 0);
+    }
+
+    // Every error Qt reports without an HTTP status shows a Korean text, never Qt's own description.
+    void networkErrorsShowKoreanTexts_data()
+    {
+        QTest::addColumn<int>("error");
+        QTest::addColumn<QString>("message");
+        const QString offline = UsageError::offline().localizedDescription();
+        const QString tls = QStringLiteral("안전한 연결을 만들 수 없어요. 시스템 시간과 네트워크를 확인해 주세요.");
+        const QString unreadable = QStringLiteral("서버 응답을 해석할 수 없어요.");
+        using E = QNetworkReply;
+        const QList<std::pair<E::NetworkError, QString>> table{
+            {E::ConnectionRefusedError, offline},
+            {E::RemoteHostClosedError, offline},
+            {E::HostNotFoundError, offline},
+            {E::TimeoutError, offline},
+            {E::OperationCanceledError, offline},
+            {E::SslHandshakeFailedError, tls},
+            {E::TemporaryNetworkFailureError, offline},
+            {E::NetworkSessionFailedError, offline},
+            {E::BackgroundRequestNotAllowedError, offline},
+            {E::TooManyRedirectsError, unreadable},
+            {E::InsecureRedirectError, unreadable},
+            {E::UnknownNetworkError, offline},
+            {E::ProxyConnectionRefusedError, offline},
+            {E::ProxyConnectionClosedError, offline},
+            {E::ProxyNotFoundError, offline},
+            {E::ProxyTimeoutError, offline},
+            {E::ProxyAuthenticationRequiredError, offline},
+            {E::UnknownProxyError, offline},
+            {E::ContentAccessDenied, unreadable},
+            {E::ContentNotFoundError, unreadable},
+            {E::UnknownContentError, unreadable},
+            {E::ProtocolUnknownError, unreadable},
+            {E::ProtocolInvalidOperationError, unreadable},
+            {E::ProtocolFailure, unreadable},
+            {E::InternalServerError, unreadable},
+            {E::ServiceUnavailableError, unreadable},
+            {E::UnknownServerError, unreadable},
+            {E::NoError, unreadable},
+        };
+        for (const auto& [error, message] : table)
+            QTest::newRow(QMetaEnum::fromType<E::NetworkError>().valueToKey(error)) << int(error) << message;
+    }
+
+    void networkErrorsShowKoreanTexts()
+    {
+        QFETCH(int, error);
+        QFETCH(QString, message);
+        QCOMPARE(localizedDescription(networkFailure(QNetworkReply::NetworkError(error))), message);
+    }
+
+    // The deadline covers the token read: a read that never returns ends the fetch in time as no login
+    // found, and the read may return long after.
+    void deadlineEndsAHeldTokenRead()
+    {
+        Fixture f(trusted(300ms));
+        f.setToken(QStringLiteral("tok-1"));
+        const auto release = qScopeGuard([&] { f.source.releaseReads(); });
+        f.source.holdReads();
+        QVERIFY(f.load());
+        QCOMPARE(f.model.state(), UsageViewModel::LoadState::failed);
+        QCOMPARE(f.model.failedMessage(), RuraError::credentialsNotFound().message);
+        QCOMPARE(m_server.requests().size(), 0);
+        // The read was not abandoned early: it still waits at the gate.
+        QVERIFY(f.source.waitForHeldReads(1, 0));
+    }
+
+    // `rizovo usage` with a FIFO where the credentials file belongs: no writer ever comes, yet the command
+    // fails with the no-login text and exit status 1 in time.
+    void usageCommandWithAFifoForCredentials()
+    {
+        QTemporaryDir home;
+        const QString configDir = home.filePath(QStringLiteral("claude"));
+        QVERIFY(QDir().mkpath(configDir));
+        QCOMPARE(::mkfifo(QFile::encodeName(configDir + QStringLiteral("/.credentials.json")).constData(), 0600), 0);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), home.path());
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+        env.insert(QStringLiteral("CLAUDE_CONFIG_DIR"), configDir);
+        env.insert(QStringLiteral("RIZOVO_API_BASE_URL"), m_server.baseUrl());
+        env.insert(QStringLiteral("RIZOVO_EXTRA_CA_FILE"), m_server.caFile());
+        QProcess rizovo;
+        rizovo.setProcessEnvironment(env);
+        rizovo.start(qEnvironmentVariable("RIZOVO_BINARY"), {QStringLiteral("usage")});
+        QVERIFY(rizovo.waitForStarted());
+        const auto stop = qScopeGuard([&] {
+            if (rizovo.state() != QProcess::NotRunning) {
+                rizovo.kill();
+                rizovo.waitForFinished();
+            }
+        });
+        QVERIFY2(QTest::qWaitFor([&] { return rizovo.state() == QProcess::NotRunning; }, testTimeout(20000)),
+                 "rizovo usage did not end within 20 s");
+        QCOMPARE(rizovo.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(rizovo.exitCode(), 1);
+        const QList<QByteArray> lines = rizovo.readAllStandardError().trimmed().split('\n');
+        QCOMPARE(QString::fromUtf8(lines.last()), RuraError::credentialsNotFound().message);
+        QCOMPARE(m_server.requests().size(), 0);
     }
 
     void newerLoadReplacesOlder()

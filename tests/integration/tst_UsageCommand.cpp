@@ -86,12 +86,10 @@ private Q_SLOTS:
                                       << "API 오류가 발생했어요. (HTTP 503)" << 1;
         QTest::newRow("no credentials file")
             << QByteArray() << "" << true << QList<Answer>() << 1 << QByteArray()
-            << "Claude Code 로그인 정보를 키체인에서 찾을 수 없어요. Claude Code에 로그인되어 있는지 확인해 주세요."
-            << 0;
+            << "Claude Code 로그인 정보를 찾을 수 없어요. Claude Code에 로그인되어 있는지 확인해 주세요." << 0;
         QTest::newRow("empty token is no login")
             << json("{'claudeAiOauth':{'accessToken':''}}") << "" << true << QList<Answer>() << 1 << QByteArray()
-            << "Claude Code 로그인 정보를 키체인에서 찾을 수 없어요. Claude Code에 로그인되어 있는지 확인해 주세요."
-            << 0;
+            << "Claude Code 로그인 정보를 찾을 수 없어요. Claude Code에 로그인되어 있는지 확인해 주세요." << 0;
         QTest::newRow("expired token")
             << json("{'claudeAiOauth':{'accessToken':'" + secretToken + "','expiresAt':1000}}") << "" << true
             << QList<Answer>() << 1 << QByteArray()
@@ -99,7 +97,8 @@ private Q_SLOTS:
         QTest::newRow("http base URL") << login << "http" << true << QList<Answer>() << 1 << QByteArray()
                                        << "잘못된 URL이에요." << 0;
         QTest::newRow("untrusted certificate")
-            << login << "untrusted" << true << QList<Answer>() << 1 << QByteArray() << QString() << 0;
+            << login << "untrusted" << true << QList<Answer>() << 1 << QByteArray()
+            << "안전한 연결을 만들 수 없어요. 시스템 시간과 네트워크를 확인해 주세요." << 0;
     }
 
     void run()

@@ -6,11 +6,14 @@
 
 /// Claude Code's login on Linux: the JSON file `$CLAUDE_CONFIG_DIR/.credentials.json` (default
 /// `~/.claude/.credentials.json`). One item per file: service "Claude Code-credentials", account the user
-/// name, modification date the file's. It is read directly; reading a file never asks the user.
+/// name, modification date the file's. It is read directly; reading a file never asks the user. Only a
+/// regular file owned by the user, of at most `maxFileSize` bytes, is read.
 class ClaudeCredentialsFile final : public CredentialSource
 {
 public:
     static constexpr char serviceName[] = "Claude Code-credentials";
+    /// A larger file is no credentials file and is not read.
+    static constexpr qsizetype maxFileSize = 64 * 1024;
 
     explicit ClaudeCredentialsFile(QString credentialsPath, QString userName);
 
