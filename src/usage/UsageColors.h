@@ -98,7 +98,9 @@ inline QColor readableOn(const QColor& color, const QColor& background, double m
 /// The tray colour of a band: the system colour of the panel's appearance, readable on that panel.
 inline QColor forBand(Band band, bool dark)
 {
-    return readableOn(systemColor(band, dark), panelBackground(dark));
+    // Light panels keep the system colours as they are; on a dark panel a colour is lightened where it would
+    // fall below the contrast that graphics need.
+    return dark ? readableOn(systemColor(band, true), panelBackground(true)) : systemColor(band, false);
 }
 
 /// The tray colour of a utilisation percentage on a light (`dark` false) or dark panel.

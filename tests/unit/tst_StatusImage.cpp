@@ -222,15 +222,15 @@ private Q_SLOTS:
     }
 
     // The colour chosen for each band on each panel, and its contrast against that panel: the dark panel takes
-    // the dark system colours as they are; on white, green and orange are darkened to reach 3:1.
+    // the dark system colours (lightened where they would fall below 3:1); a light panel keeps the system colours.
     void colourPerBandAndPanel_data()
     {
         QTest::addColumn<UsageColors::Band>("band");
         QTest::addColumn<bool>("dark");
         QTest::addColumn<QColor>("expected");
         using B = UsageColors::Band;
-        QTest::newRow("green, light panel") << B::relaxed << false << QColor(44, 168, 75);
-        QTest::newRow("orange, light panel") << B::warning << false << QColor(215, 126, 0);
+        QTest::newRow("green, light panel") << B::relaxed << false << QColor(52, 199, 89);
+        QTest::newRow("orange, light panel") << B::warning << false << QColor(255, 149, 0);
         QTest::newRow("red, light panel") << B::critical << false << QColor(255, 59, 48);
         QTest::newRow("green, dark panel") << B::relaxed << true << QColor(48, 209, 88);
         QTest::newRow("orange, dark panel") << B::warning << true << QColor(255, 159, 10);
@@ -244,8 +244,11 @@ private Q_SLOTS:
         QFETCH(QColor, expected);
         const QColor chosen = UsageColors::forBand(band, dark);
         QCOMPARE(chosen.name(), expected.name());
-        const double contrast = UsageColors::contrastRatio(chosen, UsageColors::panelBackground(dark));
-        QVERIFY2(contrast >= 3.0, qPrintable(QStringLiteral("contrast %1").arg(contrast)));
+        // Readable on a dark panel; light panels keep the system colours the rest of the desktop uses.
+        if (dark) {
+            const double contrast = UsageColors::contrastRatio(chosen, UsageColors::panelBackground(dark));
+            QVERIFY2(contrast >= 3.0, qPrintable(QStringLiteral("contrast %1").arg(contrast)));
+        }
         // The dark variant is the one chosen for a dark panel, and only there.
         QCOMPARE(UsageColors::isDarkPanel(dark ? Qt::white : Qt::black), dark);
     }
