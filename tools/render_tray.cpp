@@ -8,6 +8,7 @@
 #include "menubar/MenuBarSettings.h"
 #include "menubar/PixelCharacter.h"
 #include "menubar/StatusImage.h"
+#include "usage/UsageColors.h"
 
 #include <QDir>
 #include <QFont>
@@ -89,7 +90,7 @@ int main(int argc, char** argv)
     QGuiApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() < 2) {
-        std::fprintf(stderr, "usage: rizovo-render-tray OUTPUT_DIR [--ratio R]\n");
+        std::fprintf(stderr, "usage: rizovo-render-tray OUTPUT_DIR [--ratio R] [--zoom N]\n");
         return 2;
     }
     const QString dir = args.at(1);
@@ -103,9 +104,10 @@ int main(int argc, char** argv)
     }
     QDir().mkpath(dir);
 
-    // Panels: a dark one with light text and a light one with dark text.
-    const QList<std::pair<QColor, QColor>> panels = {{QColor(0x2b, 0x2b, 0x2b), Qt::white},
-                                                     {QColor(0xe8, 0xe8, 0xe8), Qt::black}};
+    // Panels: a dark one with light text and a light one with dark text, in the backgrounds the utilisation
+    // colours are kept readable on.
+    const QList<std::pair<QColor, QColor>> panels = {{UsageColors::panelBackground(true), Qt::white},
+                                                     {UsageColors::panelBackground(false), Qt::black}};
     const QList<Case> all = cases();
     const int rowHeight = int(28 * ratio);
     const int labelWidth = int(190 * ratio);

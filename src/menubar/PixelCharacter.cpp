@@ -39,7 +39,8 @@ const std::vector<QString>& characterRows(bool blink)
     return blink ? blinking : normal;
 }
 
-CharacterLook characterLook(std::optional<double> value, MenuBarCharacterTint tint, bool reacts, bool blink)
+CharacterLook characterLook(std::optional<double> value, MenuBarCharacterTint tint, bool reacts, bool blink,
+                            bool darkPanel)
 {
     CharacterLook look;
     look.tint = tint;
@@ -84,16 +85,16 @@ CharacterLook characterLook(std::optional<double> value, MenuBarCharacterTint ti
         look.isTemplate = true;
         break;
     case MenuBarCharacterTint::utilization:
-        look.color = UsageColors::forValue(*v);
+        look.color = UsageColors::forValue(*v, darkPanel);
         break;
     }
     return look;
 }
 
 StatusPart makeCharacterPart(double pixel, std::optional<double> value, MenuBarCharacterTint tint, bool reacts,
-                             bool blink)
+                             bool blink, bool darkPanel)
 {
-    const CharacterLook look = characterLook(value, tint, reacts, blink);
+    const CharacterLook look = characterLook(value, tint, reacts, blink, darkPanel);
     StatusPart part;
     part.size = QSizeF(pixel * look.columns(), pixel * 8);
     part.isTemplate = look.isTemplate;
@@ -138,5 +139,6 @@ StatusImage makeCharacterImage(double pixel, std::optional<double> value, MenuBa
     TrayAppearance appearance;
     appearance.devicePixelRatio = devicePixelRatio;
     appearance.labelColor = templateColor;
-    return *composeParts({makeCharacterPart(pixel, value, tint, reacts, blink)}, 0, appearance);
+    return *composeParts(
+        {makeCharacterPart(pixel, value, tint, reacts, blink, UsageColors::isDarkPanel(templateColor))}, 0, appearance);
 }

@@ -34,11 +34,14 @@ struct CharacterLook
 
 /// The 16 × 8 sprite rows, top row first: the normal frame, or the blink frame with closed eyes.
 const std::vector<QString>& characterRows(bool blink);
-/// Mood, effective tint, pixel list, crop and colour for one drawing.
-CharacterLook characterLook(std::optional<double> value, MenuBarCharacterTint tint, bool reacts, bool blink);
+/// Mood, effective tint, pixel list, crop and colour for one drawing; the utilisation tint takes the colour of
+/// a dark or light panel.
+CharacterLook characterLook(std::optional<double> value, MenuBarCharacterTint tint, bool reacts, bool blink,
+                            bool darkPanel = false);
 /// The figure as a part of a status image, `pixel` points per sprite pixel, snapped to the device grid.
 StatusPart makeCharacterPart(double pixel, std::optional<double> value, MenuBarCharacterTint tint, bool reacts,
-                             bool blink);
-/// The figure as an image. A template (monochrome) figure is drawn in `templateColor`.
+                             bool blink, bool darkPanel = false);
+/// The figure as an image. A template (monochrome) figure is drawn in `templateColor`, the panel's text colour,
+/// which also tells whether the panel is dark.
 StatusImage makeCharacterImage(double pixel, std::optional<double> value, MenuBarCharacterTint tint, bool reacts,
                                bool blink, qreal devicePixelRatio, const QColor& templateColor = Qt::black);

@@ -167,7 +167,9 @@ StatusPart makeGauge(double value, const MenuBarSettings& settings, bool monochr
     const MenuBarGaugeShape shape = settings.gaugeShape;
     const double ringDiameter = settings.ringDiameter;
     const double ringLine = settings.ringLine;
-    const QColor fixedFill = UsageColors::forValue(std::isnan(value) ? 0.0 : value);
+    // The utilisation colour of the panel's appearance, which the label colour tells.
+    const QColor fixedFill =
+        UsageColors::forValue(std::isnan(value) ? 0.0 : value, UsageColors::isDarkPanel(labelColor));
 
     StatusPart part;
     part.isTemplate = monochrome;
@@ -259,8 +261,8 @@ std::vector<StatusPart> statusParts(const MenuBarSettings& settings, std::option
                                     const TrayAppearance& appearance)
 {
     if (settings.style == MenuBarStyle::character) {
-        return {
-            makeCharacterPart(settings.characterPixel, value, settings.characterTint, settings.characterReacts, blink)};
+        return {makeCharacterPart(settings.characterPixel, value, settings.characterTint, settings.characterReacts,
+                                  blink, UsageColors::isDarkPanel(appearance.labelColor))};
     }
     std::vector<StatusPart> parts;
     // Without a value, `usageOnly` falls back to the icon.
@@ -285,7 +287,7 @@ std::optional<StatusImage> makeStatusImage(const MenuBarSettings& settings, std:
     return composeParts(statusParts(settings, value, blink, appearance), settings.spacing, appearance);
 }
 
-StatusTitle makeTitle(const MenuBarSettings& settings, std::optional<double> value)
+StatusTitle makeTitle(const MenuBarSettings& settings, std::optional<double> value, bool darkPanel)
 {
     StatusTitle title;
     if (!styleShowsUsageText(settings.style) || settings.format == MenuBarUsageFormat::gauge)
@@ -295,7 +297,7 @@ StatusTitle makeTitle(const MenuBarSettings& settings, std::optional<double> val
     title.font.setPixelSize(std::max(1, int(std::lround(settings.textSize))));
     title.font.setWeight(QFont::Medium);
     if (settings.gaugeTintIsUtilization && value)
-        title.color = UsageColors::forValue(*value);
+        title.color = UsageColors::forValue(*value, darkPanel);
     return title;
 }
 
@@ -333,7 +335,7 @@ std::optional<StatusImage> makeTrayImage(const MenuBarSettings& settings, std::o
                                          const TrayAppearance& appearance)
 {
     std::vector<StatusPart> parts = statusParts(settings, value, blink, appearance);
-    const StatusTitle title = makeTitle(settings, value);
+    const StatusTitle title = makeTitle(settings, value, UsageColors::isDarkPanel(appearance.labelColor));
     if (title.isEmpty())
         return composeParts(parts, settings.spacing, appearance);
     // The title follows the image directly; its leading blank is the gap.

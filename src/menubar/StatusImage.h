@@ -59,7 +59,8 @@ struct StatusTitle
 StatusPart makeIcon(double size, MenuBarIconKind kind, const TrayAppearance& appearance);
 /// The keypad glyph: six keys in two rows over a full-width bar, s × s points.
 StatusPart makeLogoGlyph(double size);
-/// The gauge of `settings.gaugeShape` for a utilisation value, 18 points high.
+/// The gauge of `settings.gaugeShape` for a utilisation value, 18 points high. A coloured gauge takes the
+/// utilisation colour of the panel that `labelColor` is the text colour of (light text: a dark panel).
 StatusPart makeGauge(double value, const MenuBarSettings& settings, bool monochrome, const QColor& labelColor);
 /// The parts of the status image in drawing order (icon, gauge, or the character alone).
 std::vector<StatusPart> statusParts(const MenuBarSettings& settings, std::optional<double> value, bool blink,
@@ -70,8 +71,9 @@ std::optional<StatusImage> composeParts(const std::vector<StatusPart>& parts, do
 /// The status image: icon and gauge, or the character.
 std::optional<StatusImage> makeStatusImage(const MenuBarSettings& settings, std::optional<double> value, bool blink,
                                            const TrayAppearance& appearance);
-/// The title: a blank and the truncated percentage (or "—"), when the style shows usage and the format text.
-StatusTitle makeTitle(const MenuBarSettings& settings, std::optional<double> value);
+/// The title: a blank and the truncated percentage (or "—"), when the style shows usage and the format text;
+/// in the utilisation colour of a dark or light panel when the gauge tint is the utilisation.
+StatusTitle makeTitle(const MenuBarSettings& settings, std::optional<double> value, bool darkPanel = false);
 /// The title as a part of the tray image, digits in cells of equal width.
 StatusPart makeTitlePart(const StatusTitle& title, const QColor& labelColor);
 /// What the tray shows: the status image with the title drawn to its right (a tray icon has no text).

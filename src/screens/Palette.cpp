@@ -51,10 +51,10 @@ Palette::Colors Palette::colorsFor(bool dark)
     c.secondary = dark ? QColor(235, 235, 245, 153) : QColor(60, 60, 67, 153);
     c.tertiary = dark ? QColor(235, 235, 245, 76) : QColor(60, 60, 67, 76);
     c.grey = dark ? QColor(142, 142, 147) : QColor(142, 142, 147);
-    // The light signal colours are the usage colours, which the tray draws in either appearance.
-    c.green = dark ? QColor(48, 209, 88) : UsageColors::green();
-    c.orange = dark ? QColor(255, 159, 10) : UsageColors::orange();
-    c.red = dark ? QColor(255, 69, 58) : UsageColors::red();
+    // The signal colours are the usage colours' system colours of the appearance.
+    c.green = UsageColors::green(dark);
+    c.orange = UsageColors::orange(dark);
+    c.red = UsageColors::red(dark);
     return c;
 }
 

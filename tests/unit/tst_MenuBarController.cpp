@@ -6,6 +6,7 @@
 #include "TestTimeouts.h"
 #include "menubar/PixelCharacter.h"
 #include "platform/WakeMonitor.h"
+#include "usage/UsageColors.h"
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
@@ -304,6 +305,32 @@ private Q_SLOTS:
         QCOMPARE(image.size(), QSize(32, 32));
         QCOMPARE(image.devicePixelRatio(), 2.0);
         QCOMPARE(image.pixelColor(16, 30), QColor(Qt::white)); // inside the bottom bar
+    }
+
+    void utilisationColourFollowsThePanelsAppearance_data()
+    {
+        QTest::addColumn<QColor>("text");
+        QTest::addColumn<QColor>("red");
+        QTest::newRow("light panel, black text") << QColor(Qt::black) << UsageColors::red(false);
+        QTest::newRow("dark panel, white text") << QColor(Qt::white) << UsageColors::red(true);
+    }
+
+    void utilisationColourFollowsThePanelsAppearance()
+    {
+        QFETCH(QColor, text);
+        QFETCH(QColor, red);
+        Fixture f;
+        f.statusBar.ratio = 1;
+        f.statusBar.text = text;
+        f.set(MenuBarKeys::style, rawValue(MenuBarStyle::usageOnly));
+        f.set(MenuBarKeys::format, rawValue(MenuBarUsageFormat::gauge));
+        f.set(MenuBarKeys::gaugeShape, rawValue(MenuBarGaugeShape::bar));
+        f.set(MenuBarKeys::gaugeTint, QStringLiteral("utilization"));
+        f.usage.value = 100;
+        f.launch();
+        // The full bar, 30 × 5 points in the middle of 18.
+        const QImage image = f.item()->images.last();
+        QCOMPARE(image.pixelColor(15, 9).name(), red.name());
     }
 };
 

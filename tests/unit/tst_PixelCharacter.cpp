@@ -96,16 +96,16 @@ private Q_SLOTS:
         QTest::newRow("60 sweats at 80 %")
             << OptionalValue(60) << original << true << false << 2.0 << 1.0 << false << kOriginal << "#s" << 12;
         QTest::newRow("84.99 still sweats") << OptionalValue(84.99) << utilization << true << false << 2.0 << 1.0
-                                            << false << UsageColors::orange() << "#s" << 12;
+                                            << false << UsageColors::forValue(60, false) << "#s" << 12;
         QTest::newRow("85 draws the sword, 16 wide") << OptionalValue(85) << utilization << true << false << 2.0 << 1.0
-                                                     << false << UsageColors::red() << "#w" << 16;
+                                                     << false << UsageColors::forValue(85, false) << "#w" << 16;
         QTest::newRow("95 without reacting: standing but red")
-            << OptionalValue(95) << utilization << false << false << 2.0 << 1.0 << false << UsageColors::red() << "#"
-            << 12;
+            << OptionalValue(95) << utilization << false << false << 2.0 << 1.0 << false
+            << UsageColors::forValue(85, false) << "#" << 12;
         QTest::newRow("120 counts as 100") << OptionalValue(120) << utilization << true << false << 2.0 << 1.0 << false
-                                           << UsageColors::red() << "#w" << 16;
+                                           << UsageColors::forValue(85, false) << "#w" << 16;
         QTest::newRow("-5 counts as 0") << OptionalValue(-5) << utilization << true << false << 2.0 << 1.0 << false
-                                        << UsageColors::green() << "#" << 12;
+                                        << UsageColors::forValue(0, false) << "#" << 12;
         QTest::newRow("white") << OptionalValue(10) << MenuBarCharacterTint::white << true << false << 2.0 << 1.0
                                << false << QColor(Qt::white) << "#" << 12;
         QTest::newRow("monochrome is a template") << OptionalValue(10) << MenuBarCharacterTint::monochrome << true
@@ -169,6 +169,24 @@ private Q_SLOTS:
         QVERIFY(result.isTemplate);
         QCOMPARE(result.image.pixelColor(0, 0).alpha(), 0);         // column 4 is empty in row 0
         QCOMPARE(result.image.pixelColor(4, 0), QColor(Qt::white)); // column 6 of row 0 is body
+    }
+
+    void utilisationTintTakesThePanelsColour_data()
+    {
+        QTest::addColumn<QColor>("panelText");
+        QTest::addColumn<QColor>("red");
+        QTest::newRow("light panel") << QColor(Qt::black) << UsageColors::forValue(90, false);
+        QTest::newRow("dark panel") << QColor(Qt::white) << UsageColors::red(true);
+    }
+
+    void utilisationTintTakesThePanelsColour()
+    {
+        QFETCH(QColor, panelText);
+        QFETCH(QColor, red);
+        const StatusImage result =
+            makeCharacterImage(2, 90, MenuBarCharacterTint::utilization, true, false, 1, panelText);
+        QVERIFY(!result.isTemplate);
+        QCOMPARE(result.image.pixelColor(12, 0), red); // column 6 of row 0 is body; the sword crop starts at 0
     }
 
     void snapsFractionalPixelsToTheDeviceGrid()

@@ -12,6 +12,7 @@ Q_DECLARE_METATYPE(OptionalValue)
 Q_DECLARE_METATYPE(MenuBarStyle)
 Q_DECLARE_METATYPE(MenuBarUsageFormat)
 Q_DECLARE_METATYPE(MenuBarGaugeShape)
+Q_DECLARE_METATYPE(UsageColors::Band)
 
 namespace {
 
@@ -163,13 +164,13 @@ private Q_SLOTS:
         drawn << track;
         CHECK_PIXELS(PixelChecks::emptyOutside(image->image, drawn));
         CHECK_PIXELS(PixelChecks::filled(image->image, glyphRects(16, {0, 1}).last(), 1.3, Qt::black));
-        CHECK_PIXELS(PixelChecks::filled(image->image, fill, 2.5, UsageColors::orange()));
+        CHECK_PIXELS(PixelChecks::filled(image->image, fill, 2.5, UsageColors::forValue(60, false)));
         CHECK_PIXELS(PixelChecks::filled(image->image, QRectF(fill.right(), 6.5, track.right() - fill.right(), 5), 2.5,
                                          alpha(Qt::black, 0.3)));
 
         const StatusTitle title = makeTitle(settings, 72.9);
         QCOMPARE(title.text, QStringLiteral(" 72%"));
-        QCOMPARE(title.color, std::optional<QColor>(UsageColors::orange()));
+        QCOMPARE(title.color, std::optional<QColor>(UsageColors::forValue(60, false)));
         QCOMPARE(title.font.weight(), QFont::Medium);
         QCOMPARE(title.font.pixelSize(), 12);
 
@@ -179,7 +180,7 @@ private Q_SLOTS:
         int orangeRight = 0;
         for (int y = 0; y < tray->image.height(); ++y)
             for (int x = int(51 * ratio); x < tray->image.width(); ++x)
-                if (tray->image.pixelColor(x, y) == UsageColors::orange())
+                if (tray->image.pixelColor(x, y) == UsageColors::forValue(60, false))
                     ++orangeRight;
         QVERIFY(orangeRight > 0);
     }
@@ -187,29 +188,122 @@ private Q_SLOTS:
     void thresholds_data()
     {
         QTest::addColumn<double>("value");
-        QTest::addColumn<QColor>("color");
+        QTest::addColumn<UsageColors::Band>("band");
         QTest::addColumn<QString>("mood");
-        QTest::newRow("59.99 green") << 59.99 << UsageColors::green() << QStringLiteral("아직 여유로워요");
-        QTest::newRow("60 orange") << 60.0 << UsageColors::orange() << QStringLiteral("슬슬 아껴 쓸 때예요");
-        QTest::newRow("84.99 orange") << 84.99 << UsageColors::orange() << QStringLiteral("슬슬 아껴 쓸 때예요");
-        QTest::newRow("85 red") << 85.0 << UsageColors::red() << QStringLiteral("한도랑 싸우는 중이에요");
+        const UsageColors::Band relaxed = UsageColors::Band::relaxed;
+        const UsageColors::Band warning = UsageColors::Band::warning;
+        const UsageColors::Band critical = UsageColors::Band::critical;
+        QTest::newRow("59.99 green") << 59.99 << relaxed << QStringLiteral("아직 여유로워요");
+        QTest::newRow("60 orange") << 60.0 << warning << QStringLiteral("슬슬 아껴 쓸 때예요");
+        QTest::newRow("84.99 orange") << 84.99 << warning << QStringLiteral("슬슬 아껴 쓸 때예요");
+        QTest::newRow("85 red") << 85.0 << critical << QStringLiteral("한도랑 싸우는 중이에요");
     }
 
     void thresholds()
     {
         QFETCH(double, value);
-        QFETCH(QColor, color);
+        QFETCH(UsageColors::Band, band);
         QFETCH(QString, mood);
+        QCOMPARE(UsageColors::bandFor(value), band);
         MenuBarSettings settings = usageSettings(MenuBarGaugeShape::bar);
         settings.format = MenuBarUsageFormat::both;
-        const auto image = makeStatusImage(settings, value, false, appearanceAt(1));
-        QCOMPARE(PixelChecks::colorAt(image->image, {10, 9}).name(), color.name());
-        QCOMPARE(makeTitle(settings, value).color, std::optional<QColor>(color));
+        // Black text: a light panel; white text: a dark one. Gauge and title take that panel's colour.
+        for (const bool dark : {false, true}) {
+            const QColor color = UsageColors::forBand(band, dark);
+            const auto image = makeStatusImage(settings, value, false, appearanceAt(1, dark ? Qt::white : Qt::black));
+            QCOMPARE(PixelChecks::colorAt(image->image, {10, 9}).name(), color.name());
+            QCOMPARE(makeTitle(settings, value, dark).color, std::optional<QColor>(color));
+        }
 
         MenuBarSettings character;
         character.style = MenuBarStyle::character;
         const QString percent = QStringLiteral("Claude 사용량 %1%").arg(int(value));
         QCOMPARE(tooltipLines(character, value, std::nullopt), (QStringList{"Rizovo", percent, mood}));
+    }
+
+    // The colour chosen for each band on each panel, and its contrast against that panel: the dark panel takes
+    // the dark system colours (lightened where they would fall below 3:1); a light panel keeps the system colours.
+    void colourPerBandAndPanel_data()
+    {
+        QTest::addColumn<UsageColors::Band>("band");
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<QColor>("expected");
+        using B = UsageColors::Band;
+        QTest::newRow("green, light panel") << B::relaxed << false << QColor(52, 199, 89);
+        QTest::newRow("orange, light panel") << B::warning << false << QColor(255, 149, 0);
+        QTest::newRow("red, light panel") << B::critical << false << QColor(255, 59, 48);
+        QTest::newRow("green, dark panel") << B::relaxed << true << QColor(48, 209, 88);
+        QTest::newRow("orange, dark panel") << B::warning << true << QColor(255, 159, 10);
+        QTest::newRow("red, dark panel") << B::critical << true << QColor(255, 69, 58);
+    }
+
+    void colourPerBandAndPanel()
+    {
+        QFETCH(UsageColors::Band, band);
+        QFETCH(bool, dark);
+        QFETCH(QColor, expected);
+        const QColor chosen = UsageColors::forBand(band, dark);
+        QCOMPARE(chosen.name(), expected.name());
+        // Readable on a dark panel; light panels keep the system colours the rest of the desktop uses.
+        if (dark) {
+            const double contrast = UsageColors::contrastRatio(chosen, UsageColors::panelBackground(dark));
+            QVERIFY2(contrast >= 3.0, qPrintable(QStringLiteral("contrast %1").arg(contrast)));
+        }
+        // The dark variant is the one chosen for a dark panel, and only there.
+        QCOMPARE(UsageColors::isDarkPanel(dark ? Qt::white : Qt::black), dark);
+    }
+
+    void contrastFloor_data()
+    {
+        QTest::addColumn<QColor>("color");
+        QTest::addColumn<QColor>("background");
+        QTest::newRow("yellow on white darkens") << QColor(255, 230, 0) << QColor(Qt::white);
+        QTest::newRow("navy on black lightens") << QColor(0, 0, 128) << QColor(Qt::black);
+        QTest::newRow("grey on dark panel lightens") << QColor(90, 90, 90) << UsageColors::panelBackground(true);
+        QTest::newRow("already readable stays") << QColor(0, 0, 0) << QColor(Qt::white);
+    }
+
+    void contrastFloor()
+    {
+        QFETCH(QColor, color);
+        QFETCH(QColor, background);
+        const QColor readable = UsageColors::readableOn(color, background);
+        QVERIFY(UsageColors::contrastRatio(readable, background) >= 3.0);
+        if (UsageColors::contrastRatio(color, background) >= 3.0)
+            QCOMPARE(readable, color);
+        // WCAG's extremes: black on white is 21:1, a colour on itself 1:1.
+        QCOMPARE(qRound(UsageColors::contrastRatio(Qt::black, Qt::white) * 100), 2100);
+        QCOMPARE(UsageColors::contrastRatio(color, color), 1.0);
+    }
+
+    // A dark panel: the monochrome parts in white, the gauge and the title in the dark-appearance orange.
+    void darkPanelPixels()
+    {
+        MenuBarSettings settings;
+        settings.style = MenuBarStyle::iconAndUsage;
+        settings.format = MenuBarUsageFormat::both;
+        settings.gaugeTintIsUtilization = true;
+        const QColor orange = UsageColors::orange(true);
+        const auto image = makeStatusImage(settings, 72.9, false, appearanceAt(2, Qt::white));
+        QVERIFY(image);
+        const QRectF track(20, 6.5, 30, 5);
+        const QRectF fill(20, 6.5, 30 * 0.729, 5);
+        CHECK_PIXELS(PixelChecks::filled(image->image, glyphRects(16, {0, 1}).last(), 1.3, Qt::white));
+        CHECK_PIXELS(PixelChecks::filled(image->image, fill, 2.5, orange));
+        CHECK_PIXELS(PixelChecks::filled(image->image, QRectF(fill.right(), 6.5, track.right() - fill.right(), 5), 2.5,
+                                         alpha(Qt::white, 0.3)));
+
+        const auto tray = makeTrayImage(settings, 72.9, false, appearanceAt(2, Qt::white));
+        int orangeTitle = 0;
+        int lightOrangeTitle = 0;
+        for (int y = 0; y < tray->image.height(); ++y) {
+            for (int x = 51 * 2; x < tray->image.width(); ++x) {
+                orangeTitle += tray->image.pixelColor(x, y) == orange;
+                lightOrangeTitle += tray->image.pixelColor(x, y) == UsageColors::forValue(72.9, false);
+            }
+        }
+        QVERIFY(orangeTitle > 0);
+        QCOMPARE(lightOrangeTitle, 0);
     }
 
     void monochromeGaugeIsTemplateInInk()
@@ -234,8 +328,8 @@ private Q_SLOTS:
             drawn << segment;
             const double filled = i < 2 ? s : (i == 2 ? s / 2 : 0);
             if (filled > 0)
-                CHECK_PIXELS(
-                    PixelChecks::filled(image->image, QRectF(segment.x(), 6.5, filled, 5), 1, UsageColors::green()));
+                CHECK_PIXELS(PixelChecks::filled(image->image, QRectF(segment.x(), 6.5, filled, 5), 1,
+                                                 UsageColors::forValue(0, false)));
             if (filled < s)
                 CHECK_PIXELS(
                     PixelChecks::filled(image->image, QRectF(segment.x() + filled, 6.5, s - filled, 5), 1, track));
@@ -253,7 +347,7 @@ private Q_SLOTS:
             const double h = H * (i + 1) / 5;
             const QRectF segment((s + 1.5) * i, 9 + H / 2 - h, s, h);
             drawn << segment;
-            CHECK_PIXELS(PixelChecks::filled(image->image, segment, 1, UsageColors::red()));
+            CHECK_PIXELS(PixelChecks::filled(image->image, segment, 1, UsageColors::forValue(85, false)));
         }
         CHECK_PIXELS(PixelChecks::emptyOutside(image->image, drawn));
     }
@@ -266,7 +360,7 @@ private Q_SLOTS:
         settings.barThickness = 20;
         const auto image = makeStatusImage(settings, 100, false, appearanceAt(ratio));
         const QRectF drawnAs16(0, 1, 30, 16);
-        CHECK_PIXELS(PixelChecks::filled(image->image, drawnAs16, 1, UsageColors::red()));
+        CHECK_PIXELS(PixelChecks::filled(image->image, drawnAs16, 1, UsageColors::forValue(85, false)));
         CHECK_PIXELS(PixelChecks::emptyOutside(image->image, {drawnAs16}));
     }
 
@@ -293,8 +387,8 @@ private Q_SLOTS:
         QCOMPARE(image->size, QSizeF(width + 3, 18));
         const double y = (18 - body) / 2;
         // Level inside the body, and the stroked outline band (half a point either side of the path).
-        CHECK_PIXELS(
-            PixelChecks::filled(image->image, QRectF(2, y + 1.5, width - 4, body - 3), 1.2, UsageColors::red()));
+        CHECK_PIXELS(PixelChecks::filled(image->image, QRectF(2, y + 1.5, width - 4, body - 3), 1.2,
+                                         UsageColors::forValue(85, false)));
         if (ratio == 2) // at 1x the one-point line straddles two device rows
             CHECK_PIXELS(
                 PixelChecks::filled(image->image, QRectF(width / 2 - 1, y - 0.5, 2, 1), 0, alpha(Qt::black, 0.55)));
@@ -324,7 +418,7 @@ private Q_SLOTS:
                     return false;
             return true;
         };
-        CHECK_PIXELS(PixelChecks::filledWhere(image->image, inBand, UsageColors::red()));
+        CHECK_PIXELS(PixelChecks::filledWhere(image->image, inBand, UsageColors::forValue(85, false)));
         for (int y = 0; y < image->image.height(); ++y)
             for (int x = 0; x < image->image.width(); ++x) {
                 const QRectF px = PixelChecks::pixelRect(x, y, ratio);
@@ -343,7 +437,7 @@ private Q_SLOTS:
         const double r = (13 - 2.5) / 2;
         // A quarter: the arc runs from 12 o'clock to 3 o'clock; the left half is only the track.
         const auto at = [&](double x, double y) { return PixelChecks::colorAt(image->image, {x, y}); };
-        QVERIFY(PixelChecks::sameColor(at(9 + r * 0.7071, 9 - r * 0.7071), UsageColors::green()));
+        QVERIFY(PixelChecks::sameColor(at(9 + r * 0.7071, 9 - r * 0.7071), UsageColors::forValue(0, false)));
         QVERIFY(PixelChecks::sameColor(at(9 - r, 9), alpha(Qt::black, 0.3)));
         QVERIFY(PixelChecks::sameColor(at(9, 9 + r), alpha(Qt::black, 0.3)));
     }
