@@ -9,6 +9,8 @@
 
 #include <QLocale>
 
+#include <algorithm>
+
 BLEManager::BLEManager(BleCentral& central, WakeMonitor& wakeMonitor, UserDefaults& defaults, const Clock& clock,
                        QObject* parent)
     : BLEManager(central, wakeMonitor, defaults, clock, Timing(), parent)
@@ -110,6 +112,8 @@ void BLEManager::startScan()
 {
     if (m_central.state() != BleCentralState::PoweredOn)
         return;
+    // A new scan hears every keypad again.
+    setFoundKeypads({});
     setConnectionState(ConnectionState::Scanning);
     m_central.scanForPeripherals(serviceUuid());
 }
@@ -122,6 +126,24 @@ void BLEManager::disconnectKeypad()
         setConnectionState(ConnectionState::Disconnected);
     else
         m_central.cancelPeripheralConnection(m_peripheral);
+}
+
+void BLEManager::connectNew(const QUuid& id)
+{
+    const bool found =
+        std::any_of(m_found.cbegin(), m_found.cend(), [&](const FoundKeypad& keypad) { return keypad.id == id; });
+    if (!found || m_connectionState == ConnectionState::Connected || m_central.state() != BleCentralState::PoweredOn)
+        return;
+    m_manuallyDisconnected = false;
+    if (m_central.isScanning())
+        m_central.stopScan();
+    // A pending direct connection to a remembered keypad gives way; its report is then ignored.
+    if (!m_peripheral.isNull() && m_peripheral != id)
+        m_central.cancelPeripheralConnection(m_peripheral);
+    m_peripheral = id;
+    setConnectionState(ConnectionState::Scanning);
+    if (m_central.peripheralState(id) == BlePeripheralState::Disconnected)
+        m_central.connectPeripheral(id);
 }
 
 void BLEManager::reconnect()
@@ -143,8 +165,12 @@ void BLEManager::handleDisconnect()
     setConnectedSince(QDateTime());
     setRssi(std::nullopt);
     m_rssiTimer.stop();
-    setConnectionState(ConnectionState::Disconnected);
+    if (m_connectionState == ConnectionState::Connected)
+        setConnectionState(ConnectionState::Disconnected);
     attemptReconnect(ReconnectMode::Automatic);
+    // A scan that goes on (say, beside a failed direct connection) is still a search for the keypad.
+    if (m_connectionState != ConnectionState::Connected)
+        setConnectionState(m_central.isScanning() ? ConnectionState::Scanning : ConnectionState::Disconnected);
 }
 
 // ---- central callbacks --------------------------------------------------------------------------------------
@@ -167,6 +193,15 @@ void BLEManager::onDiscovered(const QUuid& peripheral, const QString& advertised
     // A discovery that arrives after the user disconnected must not connect.
     if (m_connectionState == ConnectionState::Connected || m_manuallyDisconnected)
         return;
+    if (!isTrusted(peripheral)) {
+        // Anything nearby may advertise the name: an unknown keypad waits for the user's choice.
+        QList<FoundKeypad> found = m_found;
+        found.removeIf([&](const FoundKeypad& keypad) { return keypad.id == peripheral; });
+        found.append(
+            FoundKeypad{peripheral, m_central.peripheralAddress(peripheral), m_central.peripheralRssi(peripheral)});
+        setFoundKeypads(std::move(found));
+        return;
+    }
     m_peripheral = peripheral;
     m_central.stopScan();
     if (m_central.peripheralState(peripheral) == BlePeripheralState::Disconnected)
@@ -188,6 +223,7 @@ void BLEManager::onConnected(const QUuid& peripheral)
     if (m_central.isScanning())
         m_central.stopScan();
 
+    setFoundKeypads({});
     setConnectionState(ConnectionState::Connected);
     setConnectedDeviceID(peripheral);
     setConnectedSince(m_clock.now());
@@ -200,10 +236,12 @@ void BLEManager::onConnected(const QUuid& peripheral)
 
 void BLEManager::onConnectFailed(const QUuid& peripheral, BleError error)
 {
-    Q_UNUSED(error);
     // The report of an attempt that lost the race to another one changes nothing.
     if (!m_peripheral.isNull() && peripheral != m_peripheral)
         return;
+    // A failure without a known cause leaves the last disconnection as it was.
+    if (isKnownDisconnectCause(error))
+        noteDisconnect(error);
     handleDisconnect();
 }
 
@@ -211,10 +249,15 @@ void BLEManager::onDisconnected(const QUuid& peripheral, BleError error)
 {
     if (!m_peripheral.isNull() && peripheral != m_peripheral && peripheral != m_connectedDeviceID)
         return;
+    noteDisconnect(error);
+    handleDisconnect();
+}
+
+void BLEManager::noteDisconnect(BleError error)
+{
     const QString time = QLocale::system().toString(m_clock.now().toLocalTime().time(), QLocale::ShortFormat);
     m_lastDisconnect = time + QStringLiteral(" · ") + disconnectReason(error);
     Q_EMIT lastDisconnectChanged();
-    handleDisconnect();
 }
 
 void BLEManager::onServicesDiscovered(const QUuid& peripheral, const QList<BleService>& services, BleError error)
@@ -308,6 +351,25 @@ void BLEManager::recordDevice(const QUuid& peripheral)
     announceKnownDevices(m_registry.record(peripheral, name, m_clock.now()));
 }
 
+bool BLEManager::isTrusted(const QUuid& peripheral) const
+{
+    if (peripheral == KeypadIdentity::virtualKeypadId())
+        return true;
+    const QList<DeviceRecord>& devices = m_registry.devices();
+    const bool anyBluetooth = std::any_of(devices.cbegin(), devices.cend(), [](const DeviceRecord& record) {
+        return record.id != KeypadIdentity::virtualKeypadId();
+    });
+    return !anyBluetooth || m_registry.find(peripheral).has_value();
+}
+
+void BLEManager::setFoundKeypads(QList<FoundKeypad> found)
+{
+    if (m_found == found)
+        return;
+    m_found = std::move(found);
+    Q_EMIT foundKeypadsChanged();
+}
+
 std::optional<DeviceRecord> BLEManager::connectedDevice() const
 {
     return m_registry.find(m_connectedDeviceID);
@@ -389,6 +451,18 @@ QVariantList BLEManager::knownDevicesVariant() const
     list.reserve(m_registry.devices().size());
     for (const DeviceRecord& record : m_registry.devices())
         list.append(QVariant::fromValue(record));
+    return list;
+}
+
+QVariantList BLEManager::foundKeypadsVariant() const
+{
+    QVariantList list;
+    list.reserve(m_found.size());
+    for (const FoundKeypad& keypad : m_found) {
+        list.append(QVariantMap{{QStringLiteral("id"), keypad.id},
+                                {QStringLiteral("address"), keypad.address},
+                                {QStringLiteral("signal"), keypad.rssi ? QVariant(*keypad.rssi) : QVariant()}});
+    }
     return list;
 }
 

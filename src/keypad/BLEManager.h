@@ -26,7 +26,10 @@ class WakeMonitor;
 /// The keypad link: a Bluetooth LE central that finds the keypad "VER32-Iviziz", connects to it, subscribes
 /// to its key notifications and publishes each valid one as a `KeyEvent`. It reconnects by itself after a
 /// disconnection, after a wake from sleep and on a watchdog period, unless the user disconnected it or turned
-/// `autoReconnect` off. It publishes the key map (raw number → position, `KeyMap`) and the registry of
+/// `autoReconnect` off. While no Bluetooth keypad is remembered, the first keypad found by name connects; once
+/// one is, the automatic scan connects only to remembered keypads, and an unknown one that advertises the name
+/// is published in `foundKeypads` and connects only through `connectNew`. The virtual keypad (the user's own
+/// standard input) is always trusted. It publishes the key map (raw number → position, `KeyMap`) and the registry of
 /// remembered keypads (`DeviceRegistry`) that it owns. It writes nothing to standard output: a key press is
 /// the `keyPressed` signal.
 class BLEManager : public QObject
@@ -37,6 +40,7 @@ class BLEManager : public QObject
     Q_PROPERTY(QVariant lastKeyEvent READ lastKeyEventVariant NOTIFY lastKeyEventChanged)
     Q_PROPERTY(QVariantMap keyMapping READ keyMappingVariant NOTIFY keyMappingChanged)
     Q_PROPERTY(QVariantList knownDevices READ knownDevicesVariant NOTIFY knownDevicesChanged)
+    Q_PROPERTY(QVariantList foundKeypads READ foundKeypadsVariant NOTIFY foundKeypadsChanged)
     Q_PROPERTY(QUuid connectedDeviceID READ connectedDeviceID NOTIFY connectedDeviceIDChanged)
     Q_PROPERTY(QVariant connectedDevice READ connectedDeviceVariant NOTIFY connectedDeviceChanged)
     Q_PROPERTY(QVariant rssi READ rssiVariant NOTIFY rssiChanged)
@@ -86,6 +90,21 @@ public:
     std::optional<KeyEvent> lastKeyEvent() const { return m_lastKeyEvent; }
     QMap<qint64, qint64> keyMapping() const { return m_keyMap.entries(); }
     QList<DeviceRecord> knownDevices() const { return m_registry.devices(); }
+
+    /// An unknown keypad the current scan heard advertising the keypad's name while another one is remembered.
+    struct FoundKeypad
+    {
+        QUuid id;
+        /// As the platform shows it; null when it has none.
+        QString address;
+        /// Signal strength in dBm when the platform heard one.
+        std::optional<int> rssi;
+
+        friend bool operator==(const FoundKeypad&, const FoundKeypad&) = default;
+    };
+    /// The unknown keypads found by the current scan, in the order they were heard; emptied when a scan starts
+    /// and when a keypad connects.
+    QList<FoundKeypad> foundKeypads() const { return m_found; }
     /// The connected peripheral's identifier; null when nothing is connected.
     QUuid connectedDeviceID() const { return m_connectedDeviceID; }
     std::optional<int> rssi() const { return m_rssi; }
@@ -119,6 +138,9 @@ public:
     /// The user's disconnect: stops scanning and drops the connection; nothing reconnects until `reconnect`.
     /// (Not named `disconnect`, which would hide QObject::disconnect.)
     Q_INVOKABLE void disconnectKeypad();
+    /// The user's choice of a keypad from `foundKeypads`: connects it (it is remembered once connected). Does
+    /// nothing for an id that is not in the list or while a keypad is connected.
+    Q_INVOKABLE void connectNew(const QUuid& id);
     /// "연결하기" / "다시 연결": clears the manual disconnection; drops a live connection (the automatic
     /// reconnection follows) or starts the direct connection and the scan at once.
     Q_INVOKABLE void reconnect();
@@ -131,6 +153,7 @@ Q_SIGNALS:
     void keyPressed(qint64 position, qint64 raw);
     void keyMappingChanged();
     void knownDevicesChanged();
+    void foundKeypadsChanged();
     void connectedDeviceIDChanged();
     /// `connectedDevice` may have changed (the connected id or the registry changed).
     void connectedDeviceChanged();
@@ -160,6 +183,11 @@ private:
     void onRssiRead(const QUuid& peripheral, int rssi, BleError error);
 
     void recordDevice(const QUuid& peripheral);
+    /// True when the automatic scan may connect `peripheral` by itself.
+    bool isTrusted(const QUuid& peripheral) const;
+    void setFoundKeypads(QList<FoundKeypad> found);
+    /// Notes the time and the reason of a disconnection (or of a failed connection) in `lastDisconnect`.
+    void noteDisconnect(BleError error);
     /// Announces a change of the registry's list (and so perhaps of `connectedDevice`).
     void announceKnownDevices(bool changed);
 
@@ -171,6 +199,7 @@ private:
     QVariant lastKeyEventVariant() const;
     QVariantMap keyMappingVariant() const;
     QVariantList knownDevicesVariant() const;
+    QVariantList foundKeypadsVariant() const;
     QVariant connectedDeviceVariant() const;
     QVariant rssiVariant() const;
 
@@ -183,6 +212,7 @@ private:
     std::optional<KeyEvent> m_lastKeyEvent;
     KeyMap m_keyMap;
     DeviceRegistry m_registry;
+    QList<FoundKeypad> m_found;
     QUuid m_connectedDeviceID;
     std::optional<int> m_rssi;
     QDateTime m_connectedSince;

@@ -35,6 +35,16 @@ bool DeviceRegistry::record(const QUuid& id, const QString& name, const QDateTim
     } else {
         devices.append(DeviceRecord{id, name, std::nullopt, now});
     }
+    while (devices.size() > maxDevices) {
+        auto oldest = devices.end();
+        for (auto it = devices.begin(); it != devices.end(); ++it) {
+            if (it->id != id && (oldest == devices.end() || it->lastSeen < oldest->lastSeen))
+                oldest = it;
+        }
+        if (oldest == devices.end())
+            break; // only records of `id` are left
+        devices.erase(oldest);
+    }
     const bool changed = replace(std::move(devices));
     save();
     return changed;

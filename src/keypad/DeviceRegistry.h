@@ -16,6 +16,8 @@ class DeviceRegistry
 public:
     /// Settings key of the stored list.
     static constexpr const char* settingsKey = "BLEManager.knownDevices";
+    /// At most this many records are kept, so that the list cannot grow without bound.
+    static constexpr qsizetype maxDevices = 32;
 
     /// Loads the stored list; missing or undecodable data leaves it empty (and stored as it is until the next
     /// save).
@@ -26,7 +28,8 @@ public:
     /// The first record with `id`; none for a null `id` or when there is none.
     std::optional<DeviceRecord> find(const QUuid& id) const;
     /// A connection of `id` under `name` at `now`: updates the record's name and time (keeping its custom name
-    /// and place) or appends a new record without a custom name, then saves.
+    /// and place) or appends a new record without a custom name, then saves. Beyond `maxDevices` records the
+    /// one seen longest ago goes, never the one of `id` (the connected keypad).
     bool record(const QUuid& id, const QString& name, const QDateTime& now);
     /// Gives the record of `id` a custom name, trimmed; blank text removes it. Saves when the record exists.
     bool rename(const QUuid& id, const QString& name);

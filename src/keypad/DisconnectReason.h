@@ -4,6 +4,10 @@
 
 #include <QString>
 
-/// The Korean reason shown after the short time in `lastDisconnect` for a disconnection the central reported
-/// with `error`: "기기가 연결을 끊었어요" when it gave none (or nothing more specific is known).
+/// The Korean reason shown after the short time in `lastDisconnect` for a disconnection (or a failed
+/// connection) the central reported with `error`: "기기가 연결을 끊었어요" when nothing more specific is known.
 QString disconnectReason(BleError error);
+
+/// True when `error` tells why a link ended or could not be made (time-out, refusal, out of range, Bluetooth
+/// off), so that `disconnectReason` has more to say than the generic text.
+bool isKnownDisconnectCause(BleError error);

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QUuid>
 
+#include <optional>
+
 /// State of the Bluetooth LE central as the platform reports it.
 enum class BleCentralState { Unknown, Resetting, Unsupported, Unauthorized, PoweredOff, PoweredOn };
 
@@ -24,8 +26,10 @@ enum class BleError {
     notPowered,
     /// The Bluetooth service (bluetoothd) went away, and with it every connection.
     serviceGone,
-    /// The link dropped while it was being made.
+    /// The radio link was lost: the peripheral went out of range or stopped answering.
     linkLost,
+    /// The peripheral refused the connection (or its authentication).
+    refused,
     /// The peripheral is not connected.
     notConnected,
     /// The platform has no signal strength for the peripheral.
@@ -72,6 +76,10 @@ public:
     virtual BlePeripheralState peripheralState(const QUuid& peripheral) const = 0;
     /// The peripheral's name as the device registry records it; null when it has none.
     virtual QString peripheralName(const QUuid& peripheral) const = 0;
+    /// The peripheral's address as the user may read it (e.g. "C4:7A:00:00:00:01"); null when it has none.
+    virtual QString peripheralAddress(const QUuid& peripheral) const = 0;
+    /// The signal strength last heard from the peripheral (in dBm); none when the platform has none.
+    virtual std::optional<int> peripheralRssi(const QUuid& peripheral) const = 0;
     /// Asks for a connection (no time-out on the original platform; a backend may bound it and fail).
     virtual void connectPeripheral(const QUuid& peripheral) = 0;
     /// Cancels a pending or established connection; a disconnection is reported when it ends.

@@ -26,4 +26,11 @@ inline QUuid notifyCharacteristicUuid()
     return QUuid(QStringLiteral("6E400003-B5A3-F393-E0A9-E50E24DCCA9E"));
 }
 
+/// The platform identifier of the virtual keypad (the user's own standard input). The keypad link trusts it
+/// always, and its record does not count as a remembered Bluetooth keypad.
+inline QUuid virtualKeypadId()
+{
+    return QUuid(QStringLiteral("5A1D2C3B-0000-4000-8000-56455233325F"));
+}
+
 } // namespace KeypadIdentity

@@ -119,6 +119,7 @@ class Adapter(Exported):
             "Name": dbus.String("mock"),
             "Alias": dbus.String("mock"),
             "Powered": dbus.Boolean(powered),
+            "PowerState": dbus.String("on" if powered else "off"),
             "Discoverable": dbus.Boolean(False),
             "Pairable": dbus.Boolean(True),
             "Discovering": dbus.Boolean(False),
@@ -218,6 +219,9 @@ class Device(Exported):
         if peer.connect_mode == "fail":
             error(BluezError("Failed", "le-connection-abort-by-local"))
             return
+        if peer.connect_mode == "refuse":
+            error(BluezError("Failed", "le-connection-refused"))
+            return
         if peer.connect_mode == "hang" or not peer.in_range:
             # An LE connect to a device that does not answer waits until it is cancelled.
             peer.pending_connect = (reply, error)
@@ -226,6 +230,10 @@ class Device(Exported):
         reply()
         # Services are resolved a moment after the link is up, as BlueZ does after its GATT discovery.
         GLib.timeout_add(5, self.mock.resolve_services, peer)
+
+    @dbus.service.signal(DEVICE, signature="ss")
+    def Disconnected(self, reason, message):
+        pass
 
     @dbus.service.method(DEVICE, async_callbacks=("reply", "error"))
     def Disconnect(self, reply, error):
@@ -282,7 +290,7 @@ class Control(dbus.service.Object):
     def AddDevice(self, options):
         """Puts a keypad into radio range. Options: address (required), name, alias, uuids (b), advertising (b),
         inRange (b), known (b: BlueZ has its object already, as after an earlier connection), connect
-        ("ok", "fail" or "hang"), rssi (n)."""
+        ("ok", "fail", "refuse" or "hang"), rssi (n)."""
         peer = Peer(options)
         self.mock.peers[peer.address] = peer
         if bool(options.get("known", False)):
@@ -327,6 +335,17 @@ class Control(dbus.service.Object):
         """The keypad ends the link (out of range, switched off)."""
         peer = self.mock.peer(address)
         was_connected = peer.device is not None and bool(peer.device.props[DEVICE]["Connected"])
+        self.mock.drop_link(peer)
+        return was_connected
+
+    @dbus.service.method(CONTROL, in_signature="ss", out_signature="b")
+    def DropLinkWithReason(self, address, reason):
+        """Like DropLink, announced first by Device1's Disconnected signal with `reason` (as BlueZ 5.64 and later
+        do), e.g. "org.bluez.Reason.Timeout"."""
+        peer = self.mock.peer(address)
+        was_connected = peer.device is not None and bool(peer.device.props[DEVICE]["Connected"])
+        if was_connected:
+            peer.device.Disconnected(reason, "")
         self.mock.drop_link(peer)
         return was_connected
 
@@ -486,13 +505,14 @@ class Mock:
         if self.adapter is None or bool(self.adapter.props[ADAPTER]["Powered"]) == powered:
             return
         if not powered:
+            self.adapter.update(ADAPTER, PowerState=dbus.String("on-disabling"))
             for peer in self.peers.values():
                 self.drop_link(peer)
                 if peer.device is not None:
                     peer.device.invalidate(DEVICE, "RSSI")
             if self.discovering():
                 self.adapter.update(ADAPTER, Discovering=dbus.Boolean(False))
-        self.adapter.update(ADAPTER, Powered=dbus.Boolean(powered))
+        self.adapter.update(ADAPTER, Powered=dbus.Boolean(powered), PowerState=dbus.String("on" if powered else "off"))
 
     def set_adapter_present(self, present, powered=True):
         if present and self.adapter is None:

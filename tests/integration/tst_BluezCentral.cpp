@@ -311,6 +311,7 @@ private Q_SLOTS:
         QTest::addColumn<QVariantMap>("device");
         QTest::addColumn<BleError>("error");
         QTest::newRow("error reply") << keypad({{"known", true}, {"connect", "fail"}}) << BleError::failed;
+        QTest::newRow("refused") << keypad({{"known", true}, {"connect", "refuse"}}) << BleError::refused;
         QTest::newRow("never answers") << keypad({{"known", true}, {"connect", "hang"}}) << BleError::timedOut;
         QTest::newRow("unknown to BlueZ") << QVariantMap() << BleError::unknownDevice;
     }
@@ -339,6 +340,55 @@ private Q_SLOTS:
                 m_bluetoothd->control("Calls").arguments().value(0).toStringList().contains("Disconnect " + kAddress),
                 3000);
         }
+    }
+
+    void bluezErrorsBecomeCodes_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<BleError>("error");
+        const auto row = [](const char* tag, const char* name, const char* message, BleError error) {
+            QTest::newRow(tag) << QString::fromLatin1(name) << QString::fromLatin1(message) << error;
+        };
+        row("adapter off", "org.bluez.Error.NotReady", "Resource Not Ready", BleError::notPowered);
+        row("adapter off, 5.66", "org.bluez.Error.Failed", "le-connection-adapter-not-powered", BleError::notPowered);
+        row("refused", "org.bluez.Error.Failed", "le-connection-refused", BleError::refused);
+        row("refused, classic", "org.bluez.Error.Failed", "br-connection-refused", BleError::refused);
+        row("authentication", "org.bluez.Error.AuthenticationRejected", "", BleError::refused);
+        row("page time-out", "org.bluez.Error.Failed", "Page Timeout", BleError::timedOut);
+        row("le time-out", "org.bluez.Error.Failed", "le-connection-page-timeout", BleError::timedOut);
+        row("unreachable", "org.bluez.Error.Failed", "br-connection-unreachable", BleError::linkLost);
+        row("aborted", "org.bluez.Error.Failed", "le-connection-abort-by-local", BleError::failed);
+        row("gone", "org.bluez.Error.DoesNotExist", "Does Not Exist", BleError::unknownDevice);
+        row("other", "org.freedesktop.DBus.Error.AccessDenied", "refused timeout", BleError::failed);
+    }
+
+    void bluezErrorsBecomeCodes()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, message);
+        QFETCH(BleError, error);
+        QCOMPARE(BluezCentral::connectError(name, message), error);
+    }
+
+    void disconnectReasonsBecomeCodes_data()
+    {
+        QTest::addColumn<QString>("reason");
+        QTest::addColumn<BleError>("error");
+        QTest::newRow("time-out") << "org.bluez.Reason.Timeout" << BleError::linkLost;
+        QTest::newRow("authentication") << "org.bluez.Reason.Authentication" << BleError::refused;
+        QTest::newRow("remote") << "org.bluez.Reason.Remote" << BleError::none;
+        QTest::newRow("local") << "org.bluez.Reason.Local" << BleError::none;
+        QTest::newRow("suspend") << "org.bluez.Reason.Suspend" << BleError::none;
+        QTest::newRow("unknown") << "org.bluez.Reason.Unknown" << BleError::none;
+        QTest::newRow("garbage") << "x" << BleError::none;
+    }
+
+    void disconnectReasonsBecomeCodes()
+    {
+        QFETCH(QString, reason);
+        QFETCH(BleError, error);
+        QCOMPARE(BluezCentral::disconnectError(reason), error);
     }
 
     void fastFailuresAreReportedAfterTheMinimumDelay()

@@ -217,17 +217,34 @@ private Q_SLOTS:
         QCOMPARE(events.size(), 6);
     }
 
+    void droppedLinkReconnects_data()
+    {
+        QTest::addColumn<QString>("reason"); // empty: BlueZ gives none (before 5.64)
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("no reason") << QString() << QStringLiteral("기기가 연결을 끊었어요");
+        QTest::newRow("ended by the keypad") << "org.bluez.Reason.Remote" << QStringLiteral("기기가 연결을 끊었어요");
+        QTest::newRow("supervision time-out")
+            << "org.bluez.Reason.Timeout" << QStringLiteral("기기가 범위를 벗어났어요");
+        QTest::newRow("authentication") << "org.bluez.Reason.Authentication"
+                                        << QStringLiteral("기기가 연결을 거부했어요");
+    }
+
     void droppedLinkReconnects()
     {
+        QFETCH(QString, reason);
+        QFETCH(QString, shown);
         QVERIFY(m_bluetoothd->start());
         QVERIFY(m_bluetoothd->check("AddDevice", {keypad()}));
         startLink();
         QVERIFY(waitConnected());
         QVERIFY(m_link->lastDisconnect().isNull());
 
-        QVERIFY(m_bluetoothd->check("DropLink", {kAddress}));
+        if (reason.isEmpty())
+            QVERIFY(m_bluetoothd->check("DropLink", {kAddress}));
+        else
+            QVERIFY(m_bluetoothd->check("DropLinkWithReason", {kAddress, reason}));
         QTRY_VERIFY_WITH_TIMEOUT(!m_link->lastDisconnect().isNull(), 3000);
-        QVERIFY2(m_link->lastDisconnect().endsWith(QStringLiteral(" · 기기가 연결을 끊었어요")),
+        QVERIFY2(m_link->lastDisconnect().endsWith(QStringLiteral(" · ") + shown),
                  qPrintable(m_link->lastDisconnect()));
         QVERIFY(waitConnected());
         QVERIFY(waitNotifying());
@@ -292,6 +309,8 @@ private Q_SLOTS:
         QVERIFY(waitConnected());
         QVERIFY(m_bluetoothd->check("SetPowered", {false}));
         QTRY_COMPARE_WITH_TIMEOUT(m_link->connectionState(), ConnectionState::Disconnected, 3000);
+        QVERIFY2(m_link->lastDisconnect().endsWith(QStringLiteral(" · 블루투스가 꺼졌어요")),
+                 qPrintable(m_link->lastDisconnect()));
         // While Bluetooth is off the watchdog finds nothing to do and shows nothing: no event to wait for, so
         // a watchdog period is let pass.
         QTest::qWait(kWatchdogMs + 100);
@@ -310,7 +329,8 @@ private Q_SLOTS:
         QVERIFY(waitConnected());
         m_bluetoothd->kill();
         QTRY_COMPARE_WITH_TIMEOUT(m_link->connectionState(), ConnectionState::Disconnected, 3000);
-        QVERIFY2(m_link->lastDisconnect().endsWith(QStringLiteral(" · 블루투스 서비스가 중지되었어요")),
+        // No text of its own: the link shows the service's absence as its state.
+        QVERIFY2(m_link->lastDisconnect().endsWith(QStringLiteral(" · 기기가 연결을 끊었어요")),
                  qPrintable(m_link->lastDisconnect()));
 
         QVERIFY(m_bluetoothd->start());
@@ -345,6 +365,42 @@ private Q_SLOTS:
         QCOMPARE(m_link->knownDevices().size(), 1);
     }
 
+    void unknownKeypadWaitsForTheUser()
+    {
+        rememberKeypad();
+        QVERIFY(m_bluetoothd->start());
+        // The remembered keypad is away (BlueZ knows it, but it does not answer); another device advertises
+        // its name.
+        QVERIFY(
+            m_bluetoothd->check("AddDevice", {keypad({{"known", true}, {"advertising", false}, {"inRange", false}})}));
+        const QString strangerAddress = QStringLiteral("C0:FF:EE:00:00:02");
+        const QUuid stranger = BluezAddress::identifierFor(strangerAddress);
+        QVERIFY(m_bluetoothd->check("AddDevice",
+                                    {QVariantMap{{"address", strangerAddress}, {"name", kName}, {"rssi", -47}}}));
+        startLink();
+        QTRY_COMPARE_WITH_TIMEOUT(m_link->foundKeypads().size(), 1, testTimeout(3000));
+        const BLEManager::FoundKeypad found = m_link->foundKeypads().first();
+        QCOMPARE(found.id, stranger);
+        QCOMPARE(found.address, strangerAddress);
+        QCOMPARE(found.rssi, std::optional<int>(-47));
+        QVERIFY(!calls().contains("Connect " + strangerAddress));
+        QCOMPARE(m_link->connectionState(), ConnectionState::Scanning);
+
+        // A watchdog round later it is still only offered.
+        QSignalSpy ticks(m_central.get(), &BluezCentral::peripheralConnectFailed);
+        // The direct request for the remembered keypad times out.
+        QVERIFY(ticks.wait(testTimeout(3000)));
+        QCOMPARE(ticks.first().at(0).toUuid(), kKeypad);
+        QVERIFY(!calls().contains("Connect " + strangerAddress));
+        QVERIFY(m_link->connectedDeviceID().isNull());
+
+        m_link->connectNew(stranger);
+        QVERIFY(waitConnected());
+        QCOMPARE(m_link->connectedDeviceID(), stranger);
+        QCOMPARE(m_link->knownDevices().size(), 2);
+        QVERIFY(m_link->foundKeypads().isEmpty());
+    }
+
     void hangingConnectFailsAndIsRetried()
     {
         QVERIFY(m_bluetoothd->start());
@@ -355,7 +411,9 @@ private Q_SLOTS:
         // starts over by itself.
         QTRY_VERIFY_WITH_TIMEOUT(calls().contains("Disconnect " + kAddress), kConnectBoundMs + 2000);
         QTRY_VERIFY_WITH_TIMEOUT(calls().count("Connect " + kAddress) >= 2, 3000);
-        QVERIFY(m_link->lastDisconnect().isNull());
+        // The failure says why.
+        QVERIFY2(m_link->lastDisconnect().endsWith(QStringLiteral(" · 연결 시간이 초과됐어요")),
+                 qPrintable(m_link->lastDisconnect()));
         QVERIFY(m_bluetoothd->check("SetConnectMode", {kAddress, "ok"}));
         QVERIFY(waitConnected(kConnectBoundMs + 5000));
     }

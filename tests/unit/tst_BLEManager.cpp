@@ -191,12 +191,15 @@ private Q_SLOTS:
     {
         QTest::addColumn<BleError>("error");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("peer ended it") << BleError::none << QStringLiteral("기기가 연결을 끊었어요");
-        QTest::newRow("Bluetooth service stopped")
-            << BleError::serviceGone << QStringLiteral("블루투스 서비스가 중지되었어요");
-        QTest::newRow("link lost") << BleError::linkLost << QStringLiteral("연결이 끊어졌어요");
-        QTest::newRow("timed out") << BleError::timedOut << QStringLiteral("연결 시간이 초과되었어요");
-        QTest::newRow("other failure") << BleError::failed << QStringLiteral("기기가 연결을 끊었어요");
+        const QString generic = QStringLiteral("기기가 연결을 끊었어요");
+        QTest::newRow("peer ended it") << BleError::none << generic;
+        QTest::newRow("Bluetooth service stopped") << BleError::serviceGone << generic;
+        QTest::newRow("unknown device") << BleError::unknownDevice << generic;
+        QTest::newRow("other failure") << BleError::failed << generic;
+        QTest::newRow("out of range") << BleError::linkLost << QStringLiteral("기기가 범위를 벗어났어요");
+        QTest::newRow("timed out") << BleError::timedOut << QStringLiteral("연결 시간이 초과됐어요");
+        QTest::newRow("refused") << BleError::refused << QStringLiteral("기기가 연결을 거부했어요");
+        QTest::newRow("Bluetooth off") << BleError::notPowered << QStringLiteral("블루투스가 꺼졌어요");
     }
 
     void disconnectionIsReportedAndReconnects()
@@ -242,16 +245,140 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(link.central.rssiReadCount() >= 3, testTimeout());
     }
 
-    void failedConnectionRetriesWithoutReport()
+    void failedConnectionRetries_data()
     {
+        QTest::addColumn<BleError>("error");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("no known cause") << BleError::failed << QString();
+        QTest::newRow("unknown device") << BleError::unknownDevice << QString();
+        QTest::newRow("timed out") << BleError::timedOut << QStringLiteral("연결 시간이 초과됐어요");
+        QTest::newRow("refused") << BleError::refused << QStringLiteral("기기가 연결을 거부했어요");
+        QTest::newRow("out of range") << BleError::linkLost << QStringLiteral("기기가 범위를 벗어났어요");
+        QTest::newRow("Bluetooth off") << BleError::notPowered << QStringLiteral("블루투스가 꺼졌어요");
+    }
+
+    void failedConnectionRetries()
+    {
+        QFETCH(BleError, error);
+        QFETCH(QString, reason);
         KeypadLinkFixture link;
         BLEManager& ble = link.start();
+        link.clock.set(QDateTime(QDate(2026, 3, 4), QTime(8, 15), Qt::UTC));
         link.central.discover(keypadB, BLEManager::advertisedName(), QString());
         QCOMPARE(link.central.connectRequests(), QList<QUuid>{keypadB});
-        link.central.failConnection(keypadB, BleError::timedOut);
-        QVERIFY(ble.lastDisconnect().isNull());
+        link.central.failConnection(keypadB, error);
+        // A failure says why when its cause is known, and only then.
+        if (reason.isNull())
+            QVERIFY(ble.lastDisconnect().isNull());
+        else
+            QCOMPARE(ble.lastDisconnect(),
+                     QLocale::system().toString(QTime(8, 15), QLocale::ShortFormat) + QStringLiteral(" · ") + reason);
         QCOMPARE(ble.connectionState(), ConnectionState::Scanning);
         QCOMPARE(link.central.scannedServices().size(), 2);
+    }
+
+    void failedDirectConnectionKeepsScanning()
+    {
+        KeypadLinkFixture link;
+        rememberKeypadA(link);
+        BLEManager& ble = link.start();
+        QSignalSpy states(&ble, &BLEManager::connectionStateChanged);
+        QCOMPARE(link.central.connectRequests(), QList<QUuid>{keypadA});
+        QVERIFY(link.central.isScanning());
+
+        // The direct request fails while the scan goes on: the link is still looking for the keypad, and
+        // says so without a flicker through "disconnected".
+        link.central.failConnection(keypadA, BleError::timedOut);
+        QVERIFY(link.central.isScanning());
+        QCOMPARE(ble.connectionState(), ConnectionState::Scanning);
+        QCOMPARE(states.count(), 0);
+
+        // Once no scan runs any more (the user stopped it), the end of the attempt shows the link disconnected.
+        ble.disconnectKeypad();
+        QVERIFY(!link.central.isScanning());
+        link.central.failConnection(keypadA, BleError::failed);
+        QCOMPARE(ble.connectionState(), ConnectionState::Disconnected);
+    }
+
+    void rememberedKeypadMakesOthersWait()
+    {
+        KeypadLinkFixture link;
+        rememberKeypadA(link);
+        BLEManager& ble = link.start();
+        QSignalSpy found(&ble, &BLEManager::foundKeypadsChanged);
+        QCOMPARE(link.central.connectRequests(), QList<QUuid>{keypadA});
+
+        // Another device advertising the keypad's name is offered, never connected by itself.
+        link.central.setHeard(keypadB, QStringLiteral("C4:7A:00:00:00:02"), -48);
+        link.central.discover(keypadB, BLEManager::advertisedName(), BLEManager::advertisedName());
+        QCOMPARE(link.central.connectRequests(), QList<QUuid>{keypadA});
+        QVERIFY(link.central.isScanning());
+        QCOMPARE(ble.connectionState(), ConnectionState::Scanning);
+        QCOMPARE(found.count(), 1);
+        QCOMPARE(ble.foundKeypads(),
+                 (QList<BLEManager::FoundKeypad>{{keypadB, QStringLiteral("C4:7A:00:00:00:02"), -48}}));
+        const QVariantList published = ble.property("foundKeypads").toList();
+        QCOMPARE(published.size(), 1);
+        const QVariantMap offered = published.first().toMap();
+        QCOMPARE(offered.value(QStringLiteral("id")).value<QUuid>(), keypadB);
+        QCOMPARE(offered.value(QStringLiteral("address")).toString(), QStringLiteral("C4:7A:00:00:00:02"));
+        QCOMPARE(offered.value(QStringLiteral("signal")).toInt(), -48);
+        // Heard again, it is not listed twice.
+        link.central.discover(keypadB, BLEManager::advertisedName(), QString());
+        QCOMPARE(ble.foundKeypads().size(), 1);
+
+        // Only what was offered can be chosen.
+        ble.connectNew(QUuid::createUuid());
+        QCOMPARE(link.central.connectRequests(), QList<QUuid>{keypadA});
+
+        // The user's choice connects it; the pending direct request gives way and its late report is ignored.
+        ble.connectNew(keypadB);
+        QCOMPARE(link.central.connectRequests(), (QList<QUuid>{keypadA, keypadB}));
+        QCOMPARE(link.central.cancelRequests(), QList<QUuid>{keypadA});
+        link.central.failConnection(keypadA, BleError::timedOut);
+        QVERIFY(ble.lastDisconnect().isNull());
+        link.central.completeConnection(keypadB);
+        QCOMPARE(ble.connectionState(), ConnectionState::Connected);
+        QCOMPARE(ble.connectedDeviceID(), keypadB);
+        QVERIFY(ble.foundKeypads().isEmpty());
+        QCOMPARE(ble.knownDevices().size(), 2);
+        QCOMPARE(ble.knownDevices().last().id, keypadB);
+
+        // Now remembered (and the one added last), it is asked for by itself after a disconnection.
+        link.central.clearRecords();
+        link.central.dropConnection(keypadB);
+        QCOMPARE(link.central.connectRequests(), QList<QUuid>{keypadB});
+    }
+
+    void trustedDiscovery_data()
+    {
+        QTest::addColumn<QByteArray>("remembered");
+        QTest::addColumn<QUuid>("discovered");
+        QTest::addColumn<bool>("connects");
+        const QByteArray a = R"({"id":"8A0B2C3D-4E5F-4071-8293-A4B5C6D7E8F9","originalName":"VER32-Iviziz",)"
+                             R"("lastSeen":700000000})";
+        const QByteArray virtualKeypad = R"({"id":"5A1D2C3B-0000-4000-8000-56455233325F",)"
+                                         R"("originalName":"VER32-Iviziz","lastSeen":700000001})";
+        QTest::newRow("nothing remembered: the first one found") << QByteArray("[]") << keypadB << true;
+        QTest::newRow("only the virtual keypad remembered") << "[" + virtualKeypad + "]" << keypadB << true;
+        QTest::newRow("another keypad remembered") << "[" + a + "," + virtualKeypad + "]" << keypadB << false;
+        QTest::newRow("the remembered keypad") << "[" + a + "]" << keypadA << true;
+        QTest::newRow("the virtual keypad always")
+            << "[" + a + "]" << QUuid(QStringLiteral("5A1D2C3B-0000-4000-8000-56455233325F")) << true;
+    }
+
+    void trustedDiscovery()
+    {
+        QFETCH(QByteArray, remembered);
+        QFETCH(QUuid, discovered);
+        QFETCH(bool, connects);
+        KeypadLinkFixture link;
+        link.defaults().setData(QStringLiteral("BLEManager.knownDevices"), remembered);
+        BLEManager& ble = link.start();
+        QCOMPARE(link.central.connectRequests(), QList<QUuid>{}); // the platform knows no remembered keypad
+        link.central.discover(discovered, BLEManager::advertisedName(), QString());
+        QCOMPARE(link.central.connectRequests(), connects ? QList<QUuid>{discovered} : QList<QUuid>{});
+        QCOMPARE(ble.foundKeypads().isEmpty(), connects);
     }
 
     void autoReconnectSetting_data()
@@ -410,11 +537,15 @@ private Q_SLOTS:
     {
         KeypadLinkFixture link;
         rememberKeypadA(link);
+        // The scan finds another remembered keypad and connects it first; the direct request's late outcome,
+        // success or failure, must not disturb the connection that won.
+        link.defaults().setData(QStringLiteral("BLEManager.knownDevices"),
+                                R"([{"id":"11111111-2222-4333-8444-555555555555","originalName":"VER32-Iviziz",)"
+                                R"("lastSeen":600000000},)"
+                                R"({"id":"8A0B2C3D-4E5F-4071-8293-A4B5C6D7E8F9","originalName":"VER32-Iviziz",)"
+                                R"("lastSeen":700000000}])");
         BLEManager& ble = link.start();
         QCOMPARE(link.central.connectRequests(), QList<QUuid>{keypadA});
-
-        // The scan finds another keypad and connects it first; the direct request's late outcome, success
-        // or failure, must not disturb the connection that won.
         link.central.discover(keypadB, BLEManager::advertisedName(), QString());
         link.central.completeConnection(keypadB);
         link.central.completeConnection(keypadA);
@@ -425,7 +556,8 @@ private Q_SLOTS:
         QVERIFY(ble.lastDisconnect().isNull());
         QCOMPARE(ble.connectedDeviceID(), keypadB);
         QCOMPARE(ble.knownDevices().size(), 2);
-        QCOMPARE(ble.knownDevices().last().id, keypadB);
+        QCOMPARE(ble.knownDevices().first().id, keypadB);
+        QCOMPARE(ble.knownDevices().first().lastSeen, link.clock.now());
     }
 };
 

@@ -49,6 +49,37 @@ private Q_SLOTS:
         QCOMPARE(DeviceRegistry(*settings.open()).devices(), registry.devices());
     }
 
+    void keepsAtMost32Records()
+    {
+        TestSettings settings;
+        const auto defaults = settings.open();
+        DeviceRegistry registry(*defaults);
+        QList<QUuid> ids;
+        for (int i = 0; i < 32; ++i) {
+            ids.append(QUuid::createUuid());
+            registry.record(ids.last(), keypadName, firstSeen.addSecs(i));
+        }
+        // The first keypad is seen again, so the second is now the one seen longest ago.
+        registry.record(ids.at(0), keypadName, firstSeen.addSecs(100));
+        QCOMPARE(registry.devices().size(), 32);
+
+        const QUuid newcomer = QUuid::createUuid();
+        QVERIFY(registry.record(newcomer, keypadName, firstSeen.addSecs(200)));
+        QCOMPARE(registry.devices().size(), 32);
+        QVERIFY(!registry.find(ids.at(1)));
+        QVERIFY(registry.find(ids.at(0)));
+        QCOMPARE(registry.devices().last().id, newcomer);
+        QCOMPARE(DeviceRegistry(*settings.open()).devices(), registry.devices());
+
+        // The keypad being recorded is the connected one: it stays even when its time is the oldest (a clock
+        // set back).
+        const QUuid early = QUuid::createUuid();
+        registry.record(early, keypadName, firstSeen.addSecs(-1000));
+        QCOMPARE(registry.devices().size(), 32);
+        QVERIFY(registry.find(early));
+        QVERIFY(!registry.find(ids.at(2)));
+    }
+
     void find()
     {
         TestSettings settings;

@@ -107,7 +107,10 @@ private Q_SLOTS:
         BLEManager& ble = link.start();
         link.connectByScan(keypadA);
         link.central.dropConnection(keypadA);
-        link.connectByScan(keypadB);
+        // With A remembered, B connects only as the user's choice.
+        link.central.discover(keypadB, BLEManager::advertisedName(), QString());
+        ble.connectNew(keypadB);
+        link.central.completeConnection(keypadB);
         QSignalSpy changed(&ble, &BLEManager::knownDevicesChanged);
 
         ble.forget(keypadB);

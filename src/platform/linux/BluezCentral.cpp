@@ -111,6 +111,9 @@ BluezCentral::BluezCentral(const QDBusConnection& bus, const Timeouts& timeouts,
     m_bus.connect(kBluez, QString(), kProperties, QStringLiteral("PropertiesChanged"), this,
                   SLOT(onPropertiesChanged(QDBusMessage)));
 
+    m_bus.connect(kBluez, QString(), kDevice, QStringLiteral("Disconnected"), this,
+                  SLOT(onDeviceDisconnected(QDBusMessage)));
+
     m_bluez = new DBusNameOwner(m_bus, kBluez, m_timeouts.callMs, this);
     connect(m_bluez, &DBusNameOwner::ownerChanged, this, &BluezCentral::onOwnerChanged);
 }
@@ -123,6 +126,8 @@ BluezCentral::~BluezCentral()
                      SLOT(onInterfacesRemoved(QDBusMessage)));
     m_bus.disconnect(kBluez, QString(), kProperties, QStringLiteral("PropertiesChanged"), this,
                      SLOT(onPropertiesChanged(QDBusMessage)));
+    m_bus.disconnect(kBluez, QString(), kDevice, QStringLiteral("Disconnected"), this,
+                     SLOT(onDeviceDisconnected(QDBusMessage)));
 }
 
 // ---- bluetoothd on the bus ----
@@ -304,6 +309,18 @@ void BluezCentral::onInterfacesRemoved(const QDBusMessage& message)
         updateState();
 }
 
+void BluezCentral::onDeviceDisconnected(const QDBusMessage& message)
+{
+    if (!m_bluez->isFromOwner(message.service()) || message.arguments().isEmpty())
+        return;
+    const QString path = message.path();
+    const QString reason = message.arguments().at(0).toString();
+    qCInfo(lcBluez) << "device" << path << "disconnected:" << reason;
+    // Only for a link of ours; the Connected=false that follows reports it.
+    if (linkFor(peripheralAt(path)))
+        m_disconnectReasons.insert(path, disconnectError(reason));
+}
+
 void BluezCentral::onPropertiesChanged(const QDBusMessage& message)
 {
     if (!m_bluez->isFromOwner(message.service()) || message.arguments().size() != 3)
@@ -471,6 +488,17 @@ QString BluezCentral::peripheralName(const QUuid& peripheral) const
     return name.isEmpty() ? QString() : name;
 }
 
+QString BluezCentral::peripheralAddress(const QUuid& peripheral) const
+{
+    return BluezAddress::addressOf(peripheral).value_or(QString());
+}
+
+std::optional<int> BluezCentral::peripheralRssi(const QUuid& peripheral) const
+{
+    const QVariant rssi = properties(devicePathFor(peripheral), kDevice).value(QStringLiteral("RSSI"));
+    return rssi.isValid() ? std::optional<int>(rssi.toInt()) : std::nullopt;
+}
+
 void BluezCentral::connectPeripheral(const QUuid& peripheral)
 {
     if (Link* link = linkFor(peripheral); link && link->phase != Link::Phase::Disconnecting)
@@ -523,12 +551,49 @@ void BluezCentral::connectPeripheral(const QUuid& peripheral)
                  reply.errorName() != QStringLiteral("org.bluez.Error.AlreadyConnected")) {
                  // The caller gets a code; BlueZ's own words go to the log.
                  qCInfo(lcBluez) << "Connect failed:" << errorText(reply);
-                 connectFailed(peripheral, BleError::failed);
+                 connectFailed(peripheral, connectError(reply.errorName(), reply.errorMessage()));
                  return;
              }
              current->connectReplied = true;
              checkResolved(peripheral);
          });
+}
+
+BleError BluezCentral::connectError(const QString& errorName, const QString& errorMessage)
+{
+    const QString bluez = QStringLiteral("org.bluez.Error.");
+    if (errorName == bluez + QStringLiteral("NotReady"))
+        return BleError::notPowered;
+    if (errorName == bluez + QStringLiteral("DoesNotExist"))
+        return BleError::unknownDevice;
+    if (errorName == bluez + QStringLiteral("AuthenticationRejected") ||
+        errorName == bluez + QStringLiteral("AuthenticationFailed") ||
+        errorName == bluez + QStringLiteral("NotPermitted"))
+        return BleError::refused;
+    if (errorName != bluez + QStringLiteral("Failed"))
+        return BleError::failed;
+    // BlueZ names the cause in the message: "le-connection-…"/"br-connection-…" since 5.66, words before.
+    const QString message = errorMessage.toLower();
+    if (message.contains(QStringLiteral("not-powered")))
+        return BleError::notPowered;
+    if (message.contains(QStringLiteral("refused")))
+        return BleError::refused;
+    if (message.contains(QStringLiteral("timeout")))
+        return BleError::timedOut;
+    if (message.contains(QStringLiteral("unreachable")) || message.contains(QStringLiteral("host is down")))
+        return BleError::linkLost;
+    return BleError::failed;
+}
+
+BleError BluezCentral::disconnectError(const QString& reason)
+{
+    // A link supervision time-out: the device went out of range or stopped answering.
+    if (reason == QStringLiteral("org.bluez.Reason.Timeout"))
+        return BleError::linkLost;
+    if (reason == QStringLiteral("org.bluez.Reason.Authentication"))
+        return BleError::refused;
+    // Remote, Local, Suspend, Unknown: nothing more specific than "the device ended it".
+    return BleError::none;
 }
 
 void BluezCentral::giveUpConnecting(const QUuid& peripheral)
@@ -574,8 +639,19 @@ void BluezCentral::onDeviceChanged(const QString& path, const QVariantMap& chang
             if (link->connectReplied)
                 connectFailed(peripheral, BleError::linkLost);
             return;
-        case Link::Phase::Connected:
+        case Link::Phase::Connected: {
+            // BlueZ's reason when it gave one; a link that ends with the adapter off ends because of it.
+            // (BlueZ 5.64 and later say "on-disabling" while the adapter powers off, before the links drop.)
+            BleError reason = m_disconnectReasons.take(path);
+            const QVariantMap adapter = properties(m_adapterPath, kAdapter);
+            if (m_state != BleCentralState::PoweredOn || !adapter.value(QStringLiteral("Powered")).toBool() ||
+                adapter.value(QStringLiteral("PowerState")).toString() == QStringLiteral("on-disabling"))
+                reason = BleError::notPowered;
+            linkEnded(peripheral, reason);
+            return;
+        }
         case Link::Phase::Disconnecting:
+            m_disconnectReasons.remove(path);
             linkEnded(peripheral, BleError::none);
             return;
         case Link::Phase::Failing:

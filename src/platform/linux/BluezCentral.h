@@ -49,6 +49,8 @@ public:
     QList<QUuid> retrievePeripherals(const QList<QUuid>& identifiers) const override;
     BlePeripheralState peripheralState(const QUuid& peripheral) const override;
     QString peripheralName(const QUuid& peripheral) const override;
+    QString peripheralAddress(const QUuid& peripheral) const override;
+    std::optional<int> peripheralRssi(const QUuid& peripheral) const override;
     void connectPeripheral(const QUuid& peripheral) override;
     void cancelPeripheralConnection(const QUuid& peripheral) override;
     void discoverServices(const QUuid& peripheral, const QList<QUuid>& serviceUuids) override;
@@ -57,10 +59,18 @@ public:
     void setNotifyValue(const QUuid& peripheral, const BleCharacteristic& characteristic, bool enabled) override;
     void readRssi(const QUuid& peripheral) override;
 
+    /// The code for a failed Connect: BlueZ's D-Bus error name, and for org.bluez.Error.Failed the reason in
+    /// its message ("le-connection-refused", "Page Timeout", …).
+    static BleError connectError(const QString& errorName, const QString& errorMessage);
+    /// The code for the reason of Device1's Disconnected signal (BlueZ 5.64 and later), such as
+    /// "org.bluez.Reason.Timeout"; `none` when the reason tells nothing the user can act on.
+    static BleError disconnectError(const QString& reason);
+
 private Q_SLOTS:
     void onInterfacesAdded(const QDBusMessage& message);
     void onInterfacesRemoved(const QDBusMessage& message);
     void onPropertiesChanged(const QDBusMessage& message);
+    void onDeviceDisconnected(const QDBusMessage& message);
 
 private:
     using Interfaces = QHash<QString, QVariantMap>;
@@ -123,6 +133,8 @@ private:
     QHash<QString, QPair<QString, QString>> m_reported;
 
     std::map<QUuid, Link> m_links;
+    /// Why BlueZ says a device's link ended, kept until its Connected=false arrives: device path → code.
+    QHash<QString, BleError> m_disconnectReasons;
     quint64 m_nextAttempt = 0;
     /// Characteristics with notifications enabled: object path → owner and characteristic.
     QHash<QString, QPair<QUuid, BleCharacteristic>> m_notifying;

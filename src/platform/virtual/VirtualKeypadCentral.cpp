@@ -36,7 +36,7 @@ VirtualKeypadCentral::~VirtualKeypadCentral() = default;
 
 QUuid VirtualKeypadCentral::peripheralId()
 {
-    return QUuid(QStringLiteral("5A1D2C3B-0000-4000-8000-56455233325F"));
+    return KeypadIdentity::virtualKeypadId();
 }
 
 void VirtualKeypadCentral::readInput()

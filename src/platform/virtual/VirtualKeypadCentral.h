@@ -41,6 +41,9 @@ public:
     QList<QUuid> retrievePeripherals(const QList<QUuid>& identifiers) const override;
     BlePeripheralState peripheralState(const QUuid& peripheral) const override;
     QString peripheralName(const QUuid& peripheral) const override;
+    /// The virtual keypad has no address.
+    QString peripheralAddress(const QUuid&) const override { return {}; }
+    std::optional<int> peripheralRssi(const QUuid&) const override { return std::nullopt; }
     void connectPeripheral(const QUuid& peripheral) override;
     void cancelPeripheralConnection(const QUuid& peripheral) override;
     void discoverServices(const QUuid& peripheral, const QList<QUuid>& serviceUuids) override;

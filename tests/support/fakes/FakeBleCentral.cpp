@@ -37,6 +37,18 @@ QString FakeBleCentral::peripheralName(const QUuid& peripheral) const
     return m_names.value(peripheral);
 }
 
+std::optional<int> FakeBleCentral::peripheralRssi(const QUuid& peripheral) const
+{
+    const auto it = m_rssi.constFind(peripheral);
+    return it == m_rssi.cend() ? std::nullopt : std::optional<int>(*it);
+}
+
+void FakeBleCentral::setHeard(const QUuid& peripheral, const QString& address, int rssi)
+{
+    m_addresses.insert(peripheral, address);
+    m_rssi.insert(peripheral, rssi);
+}
+
 void FakeBleCentral::connectPeripheral(const QUuid& peripheral)
 {
     m_connectRequests.append(peripheral);

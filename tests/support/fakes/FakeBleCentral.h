@@ -27,6 +27,8 @@ public:
     QList<QUuid> retrievePeripherals(const QList<QUuid>& identifiers) const override;
     BlePeripheralState peripheralState(const QUuid& peripheral) const override;
     QString peripheralName(const QUuid& peripheral) const override;
+    QString peripheralAddress(const QUuid& peripheral) const override { return m_addresses.value(peripheral); }
+    std::optional<int> peripheralRssi(const QUuid& peripheral) const override;
     void connectPeripheral(const QUuid& peripheral) override;
     void cancelPeripheralConnection(const QUuid& peripheral) override;
     void discoverServices(const QUuid& peripheral, const QList<QUuid>& serviceUuids) override;
@@ -41,6 +43,8 @@ public:
     /// Makes a peripheral known to the platform (retrievable by identifier) with its own name.
     void addPeripheral(const QUuid& peripheral, const QString& name = QString());
     void discover(const QUuid& peripheral, const QString& advertisedName, const QString& peripheralName);
+    /// Gives a peripheral the address and signal strength the platform reports for it.
+    void setHeard(const QUuid& peripheral, const QString& address, int rssi);
     void completeConnection(const QUuid& peripheral);
     void failConnection(const QUuid& peripheral, BleError error = BleError::failed);
     void dropConnection(const QUuid& peripheral, BleError error = BleError::none);
@@ -67,6 +71,8 @@ private:
     BleCentralState m_state;
     bool m_scanning = false;
     QHash<QUuid, QString> m_names;
+    QHash<QUuid, QString> m_addresses;
+    QHash<QUuid, int> m_rssi;
     QHash<QUuid, BlePeripheralState> m_states;
     QList<QUuid> m_scannedServices;
     int m_stopScanCount = 0;
