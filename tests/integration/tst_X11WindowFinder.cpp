@@ -24,7 +24,7 @@
 
 namespace {
 
-struct WindowSpec
+struct WindowProperties
 {
     qint64 pid = 0;
     QByteArray instance;
@@ -47,22 +47,43 @@ private:
 
     Atom atom(const char* name) { return XInternAtom(m_display, name, False); }
 
-    ::Window createWindow(const WindowSpec& spec)
+    // The test is the window manager: requests sent to the root window come to it.
+    void actAsWindowManager()
+    {
+        XSelectInput(m_display, DefaultRootWindow(m_display), SubstructureRedirectMask | SubstructureNotifyMask);
+        XSync(m_display, False);
+    }
+
+    // Waits for the next client message sent to the root, then stops acting as the window manager.
+    bool takeClientMessage(XEvent& event)
+    {
+        const bool received = QTest::qWaitFor(
+            [&] {
+                XSync(m_display, False);
+                return XCheckTypedEvent(m_display, ClientMessage, &event) == True;
+            },
+            testTimeout());
+        XSelectInput(m_display, DefaultRootWindow(m_display), NoEventMask);
+        return received;
+    }
+
+    ::Window createWindow(const WindowProperties& properties)
     {
         const ::Window window = XCreateSimpleWindow(m_display, DefaultRootWindow(m_display), 0, 0, 10, 10, 0, 0, 0);
-        if (spec.pid > 0) {
-            const unsigned long pid = static_cast<unsigned long>(spec.pid);
+        if (properties.pid > 0) {
+            const unsigned long pid = static_cast<unsigned long>(properties.pid);
             XChangeProperty(m_display, window, atom("_NET_WM_PID"), XA_CARDINAL, 32, PropModeReplace,
                             reinterpret_cast<const unsigned char*>(&pid), 1);
         }
-        if (!spec.instance.isEmpty() || !spec.className.isEmpty()) {
-            XClassHint hint{const_cast<char*>(spec.instance.constData()),
-                            const_cast<char*>(spec.className.constData())};
+        if (!properties.instance.isEmpty() || !properties.className.isEmpty()) {
+            XClassHint hint{const_cast<char*>(properties.instance.constData()),
+                            const_cast<char*>(properties.className.constData())};
             XSetClassHint(m_display, window, &hint);
         }
-        if (!spec.machine.isEmpty()) {
+        if (!properties.machine.isEmpty()) {
             XChangeProperty(m_display, window, XA_WM_CLIENT_MACHINE, XA_STRING, 8, PropModeReplace,
-                            reinterpret_cast<const unsigned char*>(spec.machine.constData()), int(spec.machine.size()));
+                            reinterpret_cast<const unsigned char*>(properties.machine.constData()),
+                            int(properties.machine.size()));
         }
         m_windows.append(window);
         return window;
@@ -230,24 +251,14 @@ private Q_SLOTS:
     {
         const ::Window window = createWindow({0, "notes", "Notes", {}});
         setList("_NET_CLIENT_LIST", {window});
-        const ::Window root = DefaultRootWindow(m_display);
-        // The test is the window manager: requests sent to the root with these masks come to it.
-        XSelectInput(m_display, root, SubstructureRedirectMask | SubstructureNotifyMask);
-        XSync(m_display, False);
+        actAsWindowManager();
         const Time before = serverNow();
 
         X11WindowFinder finder(m_xvfb.display().toLocal8Bit());
         QVERIFY(finder.activate(window));
 
         XEvent event{};
-        bool received = false; // the wait macro evaluates its condition again at the end: take the event once
-        const auto receive = [&] {
-            XSync(m_display, False);
-            received = received || XCheckTypedEvent(m_display, ClientMessage, &event) == True;
-            return received;
-        };
-        QTRY_VERIFY_WITH_TIMEOUT(receive(), testTimeout());
-        XSelectInput(m_display, root, NoEventMask);
+        QVERIFY(takeClientMessage(event));
         QCOMPARE(event.xclient.message_type, atom("_NET_ACTIVE_WINDOW"));
         QCOMPARE(event.xclient.window, window);
         QCOMPARE(event.xclient.format, 32);
@@ -280,21 +291,12 @@ private Q_SLOTS:
         const QString path = writeEntry("marker.desktop", "sh -c \"echo started >> '" + launched + "'\"", "MarkerApp");
         const ::Window window = createWindow({0, "marker", "MarkerApp", {}});
         setList("_NET_CLIENT_LIST", {window});
-        const ::Window root = DefaultRootWindow(m_display);
-        XSelectInput(m_display, root, SubstructureRedirectMask | SubstructureNotifyMask);
-        XSync(m_display, False);
+        actAsWindowManager();
 
         XdgDesktop desktop({}, MimeAppsIndex::Folders{}, m_xvfb.display().toLocal8Bit());
         QVERIFY(desktop.openApplication(path));
         XEvent event{};
-        bool received = false; // the wait macro evaluates its condition again at the end: take the event once
-        const auto receive = [&] {
-            XSync(m_display, False);
-            received = received || XCheckTypedEvent(m_display, ClientMessage, &event) == True;
-            return received;
-        };
-        QTRY_VERIFY_WITH_TIMEOUT(receive(), testTimeout());
-        XSelectInput(m_display, root, NoEventMask);
+        QVERIFY(takeClientMessage(event));
         QCOMPARE(event.xclient.message_type, atom("_NET_ACTIVE_WINDOW"));
         QCOMPARE(event.xclient.window, window);
 
