@@ -16,11 +16,13 @@ set(RIZOVO_CORE_SOURCES
   core/UserDefaults.cpp core/UserDefaults.h)
 
 set(RIZOVO_PLATFORM_SOURCES
-  platform/BleCentral.h platform/ColorSchemeMonitor.h platform/CredentialSource.h platform/Desktop.h
+  platform/BleCentral.h platform/Clipboard.h platform/ColorSchemeMonitor.h platform/FileChooser.h
+  platform/LoginItem.h platform/CredentialSource.h platform/Desktop.h
   platform/DisplayConfig.h platform/FiniteInput.h platform/KeyInjector.h platform/KeypadIdentity.h
   platform/ModifierFlags.h platform/ShortcutsTool.h platform/StatusBar.h platform/SystemControl.h
   platform/WakeMonitor.h
   platform/KeyJobQueue.cpp platform/KeyJobQueue.h
+  platform/KeySendingAvailability.cpp platform/KeySendingAvailability.h
   platform/KeychainToolRunner.cpp platform/KeychainToolRunner.h
   platform/Platform.cpp platform/Platform.h)
 
@@ -35,6 +37,8 @@ set(RIZOVO_PLATFORM_LINUX_SOURCES
   platform/linux/LogindWakeMonitor.cpp platform/linux/LogindWakeMonitor.h
   platform/linux/MimeAppsIndex.cpp platform/linux/MimeAppsIndex.h
   platform/linux/PortalColorSchemeMonitor.cpp platform/linux/PortalColorSchemeMonitor.h
+  platform/linux/QtClipboard.cpp platform/linux/QtClipboard.h
+  platform/linux/QtFileChooser.cpp platform/linux/QtFileChooser.h
   platform/linux/ProcessRunner.cpp platform/linux/ProcessRunner.h
   platform/linux/QtSystemTrayStatusBar.cpp platform/linux/QtSystemTrayStatusBar.h
   platform/linux/ScriptsFolderShortcutsTool.cpp platform/linux/ScriptsFolderShortcutsTool.h
@@ -78,6 +82,7 @@ set(RIZOVO_BINDINGS_SOURCES
   bindings/MacroAction.cpp bindings/MacroAction.h
   bindings/RuraAction.cpp bindings/RuraAction.h
   bindings/ShortcutKey.h
+  bindings/UsagePanelToggle.h
   bindings/SystemAction.cpp bindings/SystemAction.h)
 
 set(RIZOVO_MENUBAR_SOURCES

@@ -34,10 +34,10 @@ DesktopActionRunner::DesktopActionRunner(KeyInjector& keys, Desktop& desktop, Sy
 
 bool DesktopActionRunner::passesTrustGate()
 {
-    if (m_keys.isTrusted())
+    if (m_keys.availability().available)
         return true;
     // Ask once for this attempt; the action itself is dropped, not queued.
-    m_keys.requestTrust();
+    m_keys.requestAccess();
     return false;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/KeySendingAvailability.h"
+
 #include <QObject>
 #include <QString>
 
@@ -18,10 +20,11 @@ public:
     using QObject::QObject;
     ~KeyInjector() override = default;
 
-    /// True when this session lets us post keyboard input.
-    virtual bool isTrusted() = 0;
-    /// Asks for the permission to post input, or explains what is missing; the current action is dropped.
-    virtual void requestTrust() = 0;
+    /// Whether this session lets us post keyboard input now, and if not why. Cheap enough to ask once a second.
+    virtual KeySendingAvailability availability() = 0;
+    /// Asks the desktop for the permission where it can be asked (the answer arrives later through
+    /// `availabilityChanged`), else checks again and logs what is missing. The action that needed it is dropped.
+    virtual void requestAccess() = 0;
     /// Queues a key-down or key-up of a macOS virtual key code with modifier flags.
     virtual void postKey(quint16 keyCode, quint64 flags, bool keyDown) = 0;
     /// Queues one chunk of text, typed exactly as written whatever the keyboard layout.
@@ -32,6 +35,8 @@ public:
     virtual bool drain(int msecs) = 0;
 
 Q_SIGNALS:
+    /// `availability()` has changed (for example the desktop answered a request).
+    void availabilityChanged();
     /// The queue has run out.
     void idle();
     /// Posted jobs were dropped: the queue was full, or the focused window changed before a text was done.

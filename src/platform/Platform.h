@@ -14,6 +14,9 @@ class SystemControl;
 class DisplayConfig;
 class ShortcutsTool;
 class CredentialSource;
+class Clipboard;
+class FileChooser;
+class LoginItem;
 
 /// The platform services the application needs, built once by `makePlatform()` and handed to the
 /// composition root. Each interface has a Linux backend in platform/linux and a fake in tests/support.
@@ -29,6 +32,10 @@ struct Platform
     std::unique_ptr<SystemControl> systemControl;
     std::unique_ptr<DisplayConfig> displayConfig;
     std::unique_ptr<ShortcutsTool> shortcutsTool;
+    std::unique_ptr<Clipboard> clipboard;
+    std::unique_ptr<FileChooser> fileChooser;
+    /// Starting at login; may be missing where the system offers none.
+    std::unique_ptr<LoginItem> loginItem;
     /// Shared with the threads that read it, which may outlive the platform when a read hangs.
     std::shared_ptr<CredentialSource> credentialSource;
     /// The keypad's input when it can end (the virtual keypad on standard input): not owned, it is

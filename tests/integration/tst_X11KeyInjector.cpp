@@ -190,8 +190,8 @@ private Q_SLOTS:
     void trustNeedsADisplay()
     {
         X11KeyInjector nowhere(":999");
-        QVERIFY(!nowhere.isTrusted());
-        QVERIFY(makeInjector()->isTrusted());
+        QCOMPARE(nowhere.availability(), KeySendingAvailability::missing(KeySendingCause::NoDisplay));
+        QVERIFY(makeInjector()->availability().available);
     }
 
     void shortcutArrivesWithItsModifiers_data()

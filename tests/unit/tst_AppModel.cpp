@@ -1,9 +1,12 @@
 #include "FakeBleCentral.h"
+#include "FakeClipboard.h"
 #include "FakeClock.h"
 #include "FakeCredentialSource.h"
 #include "FakeDesktop.h"
 #include "FakeDisplayConfig.h"
+#include "FakeFileChooser.h"
 #include "FakeKeyInjector.h"
+#include "FakeLoginItem.h"
 #include "FakeShortcutsTool.h"
 #include "FakeStatusBar.h"
 #include "FakeSystemControl.h"
@@ -46,6 +49,9 @@ struct FakePlatform
         platform.displayConfig = std::unique_ptr<DisplayConfig>(new FakeDisplayConfig);
         platform.shortcutsTool = std::unique_ptr<ShortcutsTool>(new FakeShortcutsTool);
         platform.credentialSource = std::unique_ptr<CredentialSource>(credentials = new FakeCredentialSource);
+        platform.clipboard = std::make_unique<FakeClipboard>();
+        platform.fileChooser = std::make_unique<FakeFileChooser>();
+        platform.loginItem = std::make_unique<FakeLoginItem>();
     }
 
     Platform platform;

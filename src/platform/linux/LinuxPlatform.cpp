@@ -9,6 +9,8 @@
 #include "platform/linux/CommandSystemControl.h"
 #include "platform/linux/LogindWakeMonitor.h"
 #include "platform/linux/PortalColorSchemeMonitor.h"
+#include "platform/linux/QtClipboard.h"
+#include "platform/linux/QtFileChooser.h"
 #include "platform/linux/QtSystemTrayStatusBar.h"
 #include "platform/linux/ScriptsFolderShortcutsTool.h"
 #include "platform/linux/X11KeyInjector.h"
@@ -39,6 +41,8 @@ Platform makePlatform(const PlatformOptions& options)
     platform.systemControl = std::make_unique<CommandSystemControl>();
     platform.displayConfig = std::make_unique<XRandrDisplayConfig>();
     platform.shortcutsTool = std::make_unique<ScriptsFolderShortcutsTool>();
+    platform.clipboard = std::make_unique<QtClipboard>();
+    platform.fileChooser = std::make_unique<QtFileChooser>();
     platform.credentialSource = makeCredentialSource();
     return platform;
 }

@@ -44,16 +44,21 @@ X11KeyInjector::~X11KeyInjector()
     close();
 }
 
-bool X11KeyInjector::isTrusted()
+KeySendingAvailability X11KeyInjector::availability()
 {
-    return m_display || open();
+    if (m_display || open())
+        return KeySendingAvailability::availableThrough(QStringLiteral("XTest"));
+    return KeySendingAvailability::missing(m_missingCause);
 }
 
-void X11KeyInjector::requestTrust()
+void X11KeyInjector::requestAccess()
 {
-    // X has no permission to ask for; say what this session lacks.
-    if (!isTrusted())
+    // X has no permission to ask for; check again and say what this session lacks.
+    const bool wasOpen = m_display != nullptr;
+    if (!availability().available)
         qWarning("Keyboard input is not available: %s", qPrintable(m_missing));
+    else if (!wasOpen)
+        Q_EMIT availabilityChanged();
 }
 
 void X11KeyInjector::postKey(quint16 keyCode, quint64 flags, bool keyDown)
@@ -117,11 +122,13 @@ bool X11KeyInjector::open()
     Display* display = XOpenDisplay(m_displayName.isEmpty() ? nullptr : m_displayName.constData());
     if (!display) {
         m_missing = QStringLiteral("no X display");
+        m_missingCause = KeySendingCause::NoDisplay;
         return false;
     }
     int eventBase = 0, errorBase = 0, major = 0, minor = 0, opcode = 0;
     if (!XTestQueryExtension(display, &eventBase, &errorBase, &major, &minor)) {
         m_missing = QStringLiteral("the X server has no XTEST extension");
+        m_missingCause = KeySendingCause::NoXTest;
         XCloseDisplay(display);
         return false;
     }
@@ -129,6 +136,8 @@ bool X11KeyInjector::open()
     minor = XkbMinorVersion;
     if (!XkbQueryExtension(display, &opcode, &m_xkbEventBase, &errorBase, &major, &minor)) {
         m_missing = QStringLiteral("the X server has no XKB extension");
+        // Without XKB the injector cannot find keys either; the screens name the closest cause.
+        m_missingCause = KeySendingCause::NoXTest;
         XCloseDisplay(display);
         return false;
     }

@@ -51,8 +51,8 @@ public:
     /// Drains the queue for at most `exitDrainMsecs`, then clears the spare keycodes.
     ~X11KeyInjector() override;
 
-    bool isTrusted() override;
-    void requestTrust() override;
+    KeySendingAvailability availability() override;
+    void requestAccess() override;
     void postKey(quint16 keyCode, quint64 flags, bool keyDown) override;
     void postText(const QString& text) override;
     bool isBusy() const override;
@@ -116,6 +116,7 @@ private:
     Display* m_display = nullptr;
     bool m_openFailed = false;
     QString m_missing;
+    KeySendingCause m_missingCause = KeySendingCause::NoDisplay;
     std::unique_ptr<QSocketNotifier> m_notifier;
 
     KeyJobQueue m_jobs;

@@ -13,8 +13,11 @@ class FakeKeyInjector : public KeyInjector
 public:
     using KeyInjector::KeyInjector;
 
-    bool isTrusted() override { return m_trusted; }
-    void requestTrust() override { ++m_trustRequests; }
+    KeySendingAvailability availability() override
+    {
+        return m_trusted ? KeySendingAvailability::availableThrough(QStringLiteral("fake")) : m_missing;
+    }
+    void requestAccess() override { ++m_trustRequests; }
     void postKey(quint16 keyCode, quint64 flags, bool keyDown) override;
     void postText(const QString& text) override { m_events << QStringLiteral("text ") + text; }
     bool isBusy() const override { return m_busy; }
@@ -23,6 +26,12 @@ public:
     const QStringList& events() const { return m_events; }
     int trustRequests() const { return m_trustRequests; }
     void setTrusted(bool trusted) { m_trusted = trusted; }
+    /// Makes sending unavailable for `missing`'s cause.
+    void setMissing(const KeySendingAvailability& missing)
+    {
+        m_trusted = false;
+        m_missing = missing;
+    }
     void setBusy(bool busy) { m_busy = busy; }
     /// Ends the pretended work and emits `idle()`.
     void finishWork();
@@ -31,5 +40,6 @@ private:
     QStringList m_events;
     int m_trustRequests = 0;
     bool m_trusted = true;
+    KeySendingAvailability m_missing = KeySendingAvailability::missing(KeySendingCause::NoDisplay);
     bool m_busy = false;
 };
