@@ -33,15 +33,21 @@ set(RIZOVO_PLATFORM_LINUX_SOURCES
   platform/linux/CommandSystemControl.cpp platform/linux/CommandSystemControl.h
   platform/linux/DBusNameOwner.cpp platform/linux/DBusNameOwner.h
   platform/linux/DesktopEntry.cpp platform/linux/DesktopEntry.h
+  platform/linux/KeyBackendChoice.cpp platform/linux/KeyBackendChoice.h
   platform/linux/LinuxPlatform.cpp
   platform/linux/LogindWakeMonitor.cpp platform/linux/LogindWakeMonitor.h
   platform/linux/MimeAppsIndex.cpp platform/linux/MimeAppsIndex.h
+  platform/linux/PortalKeyInjector.cpp platform/linux/PortalKeyInjector.h
   platform/linux/PortalColorSchemeMonitor.cpp platform/linux/PortalColorSchemeMonitor.h
   platform/linux/QtClipboard.cpp platform/linux/QtClipboard.h
   platform/linux/QtFileChooser.cpp platform/linux/QtFileChooser.h
   platform/linux/ProcessRunner.cpp platform/linux/ProcessRunner.h
   platform/linux/QtSystemTrayStatusBar.cpp platform/linux/QtSystemTrayStatusBar.h
   platform/linux/ScriptsFolderShortcutsTool.cpp platform/linux/ScriptsFolderShortcutsTool.h
+  platform/linux/UnavailableKeyInjector.cpp platform/linux/UnavailableKeyInjector.h
+  platform/linux/WaylandKeyInjector.cpp platform/linux/WaylandKeyInjector.h
+  platform/linux/WaylandKeymap.cpp platform/linux/WaylandKeymap.h
+  platform/linux/WaylandKeyTable.cpp platform/linux/WaylandKeyTable.h
   platform/linux/X11ErrorTrap.cpp platform/linux/X11ErrorTrap.h
   platform/linux/X11KeyInjector.cpp platform/linux/X11KeyInjector.h
   platform/linux/X11KeyTable.cpp platform/linux/X11KeyTable.h

@@ -33,6 +33,10 @@ public:
     virtual bool isBusy() const = 0;
     /// Runs the queue for at most `msecs` milliseconds, blocking the caller; true when it ran out.
     virtual bool drain(int msecs) = 0;
+    /// Characters of recent texts that this desktop could not receive and that were left out (a backend that
+    /// can send only what the user's layout has); empty when every character arrives. Changes are announced
+    /// by `availabilityChanged`; `keySendingUnsendableText` words them for the settings row.
+    virtual QString unsendableCharacters() const { return {}; }
 
 Q_SIGNALS:
     /// `availability()` has changed (for example the desktop answered a request).

@@ -35,3 +35,10 @@ QString keySendingCauseText(KeySendingCause cause)
     }
     return {};
 }
+
+QString keySendingUnsendableText(const QString& characters)
+{
+    if (characters.isEmpty())
+        return {};
+    return QStringLiteral("이 데스크톱의 자판으로는 보낼 수 없는 글자: ") + characters;
+}

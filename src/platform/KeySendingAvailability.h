@@ -42,3 +42,5 @@ struct KeySendingAvailability
 QString keySendingShortCause(KeySendingCause cause);
 /// The banner's sentence for the cause: what is missing and what to do; empty for `None`.
 QString keySendingCauseText(KeySendingCause cause);
+/// The settings row's sentence naming the characters this desktop cannot receive; empty when there are none.
+QString keySendingUnsendableText(const QString& characters);

@@ -7,18 +7,55 @@
 #include "platform/linux/BluezCentral.h"
 #include "platform/linux/ClaudeCredentialsFile.h"
 #include "platform/linux/CommandSystemControl.h"
+#include "platform/linux/KeyBackendChoice.h"
 #include "platform/linux/LogindWakeMonitor.h"
 #include "platform/linux/PortalColorSchemeMonitor.h"
+#include "platform/linux/PortalKeyInjector.h"
 #include "platform/linux/QtClipboard.h"
 #include "platform/linux/QtFileChooser.h"
 #include "platform/linux/QtSystemTrayStatusBar.h"
 #include "platform/linux/ScriptsFolderShortcutsTool.h"
+#include "platform/linux/UnavailableKeyInjector.h"
+#include "platform/linux/WaylandKeyInjector.h"
 #include "platform/linux/X11KeyInjector.h"
 #include "platform/linux/XRandrDisplayConfig.h"
 #include "platform/linux/XdgDesktop.h"
 #include "platform/virtual/VirtualKeypadCentral.h"
 
 #include <QDBusConnection>
+
+namespace {
+
+// The key injector of this session (see chooseKeyBackend). The virtual keyboard found while choosing is the one
+// that is used.
+std::unique_ptr<KeyInjector> makeKeyInjector()
+{
+    std::unique_ptr<WaylandKeyInjector> virtualKeyboard;
+    const KeyBackendOffers offers{[&virtualKeyboard] {
+                                      virtualKeyboard = std::make_unique<WaylandKeyInjector>();
+                                      return virtualKeyboard->hasVirtualKeyboard();
+                                  },
+                                  [] {
+                                      const QDBusConnection bus = QDBusConnection::sessionBus();
+                                      return bus.isConnected() && PortalKeyInjector::portalIsOnBus(bus);
+                                  }};
+    const KeyBackend backend = chooseKeyBackend(KeySession::fromEnvironment(), offers);
+    switch (backend) {
+    case KeyBackend::XTest:
+        return std::make_unique<X11KeyInjector>();
+    case KeyBackend::VirtualKeyboard:
+        if (!virtualKeyboard)
+            virtualKeyboard = std::make_unique<WaylandKeyInjector>();
+        return virtualKeyboard;
+    case KeyBackend::Portal:
+        return std::make_unique<PortalKeyInjector>(QDBusConnection::sessionBus());
+    case KeyBackend::None:
+        break;
+    }
+    return std::make_unique<UnavailableKeyInjector>(KeySendingCause::WaylandUnsupported);
+}
+
+} // namespace
 
 Platform makePlatform(const PlatformOptions& options)
 {
@@ -36,7 +73,7 @@ Platform makePlatform(const PlatformOptions& options)
     }
     platform.colorScheme = std::make_unique<PortalColorSchemeMonitor>();
     platform.statusBar = std::make_unique<QtSystemTrayStatusBar>(platform.colorScheme.get());
-    platform.keyInjector = std::make_unique<X11KeyInjector>();
+    platform.keyInjector = makeKeyInjector();
     platform.desktop = std::make_unique<XdgDesktop>();
     platform.systemControl = std::make_unique<CommandSystemControl>();
     platform.displayConfig = std::make_unique<XRandrDisplayConfig>();

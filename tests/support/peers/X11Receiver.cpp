@@ -22,16 +22,22 @@ X11Receiver::~X11Receiver()
 
 bool X11Receiver::start(const QString& display)
 {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), display);
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    environment.remove(QStringLiteral("QT_IM_MODULE"));
+    return start(environment);
+}
+
+bool X11Receiver::start(const QProcessEnvironment& base)
+{
     const QString program = qEnvironmentVariable("RIZOVO_X11_RECEIVER");
     if (program.isEmpty()) {
         m_error = QStringLiteral("RIZOVO_X11_RECEIVER is not set");
         return false;
     }
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("DISPLAY"), display);
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    QProcessEnvironment environment = base;
     environment.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
-    environment.remove(QStringLiteral("QT_IM_MODULE"));
     m_process.setProcessEnvironment(environment);
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_process.start(program, {});

@@ -14,6 +14,8 @@ public:
 
     /// Starts the receiver on `display` and waits until its window has the keyboard focus.
     bool start(const QString& display);
+    /// Starts the receiver with `environment` (for example a Wayland client's) and waits for the focus.
+    bool start(const QProcessEnvironment& environment);
     QString error() const { return m_error; }
     /// The X window that receives the keys.
     unsigned long windowId() const { return m_windowId; }

@@ -1,0 +1,61 @@
+#!/bin/sh
+# Runs a headless sway (no screen, no input devices, software rendering) for keyboard tests and benchmarks.
+# sway refuses to run as root, so as root it runs as the user nobody (setpriv); either way it gets a runtime
+# folder of its own. Prints "WAYLAND_DISPLAY=PATH" (the compositor's socket, an absolute path that clients of
+# any user can use) once sway accepts clients, then runs until its standard input ends or it is terminated,
+# and removes the folder.
+#   tests/harness/headless-sway.sh < /dev/null   # or keep stdin open for as long as sway should run
+set -eu
+
+runtime=$(mktemp -d /tmp/rizovo-sway.XXXXXX)
+run_as=""
+if [ "$(id -u)" -eq 0 ]; then
+  chown nobody:nogroup "$runtime"
+  run_as="setpriv --reuid=nobody --regid=nogroup --clear-groups"
+fi
+chmod 700 "$runtime"
+config="$runtime/config"
+cat > "$config" <<'CONFIG'
+xwayland disable
+output HEADLESS-1 resolution 1024x768
+default_border none
+focus_on_window_activation focus
+CONFIG
+chmod 644 "$config"
+
+sway_pid=""
+cleanup() {
+  if [ -n "$sway_pid" ]; then
+    kill "$sway_pid" 2>/dev/null || true
+    wait "$sway_pid" 2>/dev/null || true
+  fi
+  rm -rf "$runtime"
+}
+trap cleanup EXIT
+trap 'exit 0' TERM INT HUP
+
+env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME="$runtime" XDG_RUNTIME_DIR="$runtime" \
+  WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman WLR_HEADLESS_OUTPUTS=1 \
+  $run_as sway -c "$config" > "$runtime/sway.log" 2>&1 &
+sway_pid=$!
+
+# The socket appears once sway listens; its name is wayland-N.
+tries=0
+socket=""
+while [ -z "$socket" ]; do
+  for candidate in "$runtime"/wayland-*; do
+    case "$candidate" in *.lock) continue ;; esac
+    [ -S "$candidate" ] && socket=$candidate
+  done
+  if [ -z "$socket" ]; then
+    if ! kill -0 "$sway_pid" 2>/dev/null || [ $tries -ge 200 ]; then
+      echo "sway did not start:" >&2
+      cat "$runtime/sway.log" >&2
+      exit 1
+    fi
+    tries=$((tries + 1))
+    sleep 0.05
+  fi
+done
+echo "WAYLAND_DISPLAY=$socket"
+cat > /dev/null || true
