@@ -47,6 +47,7 @@ set(RIZOVO_PLATFORM_LINUX_SOURCES
   platform/linux/UnavailableKeyInjector.cpp platform/linux/UnavailableKeyInjector.h
   platform/linux/WaylandKeyInjector.cpp platform/linux/WaylandKeyInjector.h
   platform/linux/WaylandKeymap.cpp platform/linux/WaylandKeymap.h
+  platform/linux/WaylandLayoutKeysyms.cpp platform/linux/WaylandLayoutKeysyms.h
   platform/linux/WaylandKeyTable.cpp platform/linux/WaylandKeyTable.h
   platform/linux/X11ErrorTrap.cpp platform/linux/X11ErrorTrap.h
   platform/linux/X11KeyInjector.cpp platform/linux/X11KeyInjector.h

@@ -34,8 +34,12 @@ DesktopActionRunner::DesktopActionRunner(KeyInjector& keys, Desktop& desktop, Sy
 
 bool DesktopActionRunner::passesTrustGate()
 {
-    if (m_keys.availability().available)
+    const KeySendingAvailability availability = m_keys.availability();
+    if (availability.available)
         return true;
+    // A Wayland desktop that offers no way at all to send keys: the press must not vanish silently.
+    if (availability.cause == KeySendingCause::WaylandUnsupported)
+        beep();
     // Ask once for this attempt; the action itself is dropped, not queued.
     m_keys.requestAccess();
     return false;

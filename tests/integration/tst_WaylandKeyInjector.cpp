@@ -6,6 +6,7 @@
 #include "X11Receiver.h"
 #include "platform/ModifierFlags.h"
 #include "platform/linux/WaylandKeyInjector.h"
+#include "platform/linux/WaylandLayoutKeysyms.h"
 
 #include <QJsonArray>
 #include <QRandomGenerator>
@@ -14,6 +15,7 @@
 
 #include <virtual-keyboard-unstable-v1-client.h>
 #include <wayland-client.h>
+#include <xkbcommon/xkbcommon-keysyms.h>
 #include <xkbcommon/xkbcommon.h>
 
 #include <linux/input-event-codes.h>
@@ -265,6 +267,12 @@ private Q_SLOTS:
             user.tap(KEY_LEFTBRACE);
             QCOMPARE(m_receiver.waitForText(2, testTimeout()).value(QStringLiteral("text")).toString(),
                      QStringLiteral("zü"));
+            // What the portal backend asks about the layout: the user's German keys, and no Hangul.
+            const auto layout = waylandLayoutKeysyms(m_sway.socket().toLocal8Bit());
+            QVERIFY(layout);
+            QVERIFY(layout->contains(XKB_KEY_udiaeresis) && layout->contains(XKB_KEY_Z) &&
+                    layout->contains(XKB_KEY_at));
+            QVERIFY(!layout->contains(0x0100AC00));
             QCOMPARE(typeAndRead(*m_injector, QStringLiteral("yz😀")), QStringLiteral("yz😀"));
         }
     }

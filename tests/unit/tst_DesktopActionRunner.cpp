@@ -102,6 +102,30 @@ private Q_SLOTS:
         QCOMPARE(f.keys.events().size(), 2); // the dropped actions were not queued
     }
 
+    void unavailableSendingBeepsOnlyWhereNothingCanBeAsked_data()
+    {
+        QTest::addColumn<int>("cause");
+        QTest::addColumn<bool>("canAsk");
+        QTest::addColumn<int>("beeps");
+        // A Wayland desktop without any backend: nothing can be asked, so each dropped press beeps.
+        QTest::newRow("Wayland without a backend") << int(KeySendingCause::WaylandUnsupported) << false << 2;
+        QTest::newRow("portal permission asked for") << int(KeySendingCause::PermissionNeeded) << true << 0;
+        QTest::newRow("no display") << int(KeySendingCause::NoDisplay) << false << 0;
+    }
+    void unavailableSendingBeepsOnlyWhereNothingCanBeAsked()
+    {
+        QFETCH(int, cause);
+        QFETCH(bool, canAsk);
+        QFETCH(int, beeps);
+        Fixture f;
+        f.keys.setMissing(KeySendingAvailability::missing(KeySendingCause(cause), canAsk));
+        f.runner.runMacro(MacroAction::typeText(QStringLiteral("abc"), false));
+        f.runner.postKeystroke(12, 0x100000);
+        QCOMPARE(f.keys.events(), QStringList());
+        QCOMPARE(f.desktop.beeps(), beeps);
+        QCOMPARE(f.keys.trustRequests(), 2);
+    }
+
     void urlTextRule_data()
     {
         QTest::addColumn<QString>("text");

@@ -17,11 +17,13 @@
 #include "platform/linux/ScriptsFolderShortcutsTool.h"
 #include "platform/linux/UnavailableKeyInjector.h"
 #include "platform/linux/WaylandKeyInjector.h"
+#include "platform/linux/WaylandLayoutKeysyms.h"
 #include "platform/linux/X11KeyInjector.h"
 #include "platform/linux/XRandrDisplayConfig.h"
 #include "platform/linux/XdgDesktop.h"
 #include "platform/virtual/VirtualKeypadCentral.h"
 
+#include <QApplication>
 #include <QDBusConnection>
 
 namespace {
@@ -47,8 +49,16 @@ std::unique_ptr<KeyInjector> makeKeyInjector()
         if (!virtualKeyboard)
             virtualKeyboard = std::make_unique<WaylandKeyInjector>();
         return virtualKeyboard;
-    case KeyBackend::Portal:
-        return std::make_unique<PortalKeyInjector>(QDBusConnection::sessionBus());
+    case KeyBackend::Portal: {
+        auto portal = std::make_unique<PortalKeyInjector>(QDBusConnection::sessionBus());
+        // The desktop types keysyms with the user's layout: only what the layout has can be sent.
+        portal->setLayoutCheck([] { return waylandLayoutKeysyms(); });
+        portal->setBeep([] {
+            if (qobject_cast<QApplication*>(QCoreApplication::instance()))
+                QApplication::beep();
+        });
+        return portal;
+    }
     case KeyBackend::None:
         break;
     }

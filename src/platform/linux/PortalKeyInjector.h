@@ -55,6 +55,8 @@ public:
     /// Called when a job is refused (untypable characters, queue full).
     void setBeep(std::function<void()> beep) { m_beep = std::move(beep); }
     void setStartTimeout(int msecs) { m_startTimeoutMsecs = msecs; }
+    /// True while a started remote-desktop session takes keys.
+    bool sessionRunning() const { return m_state == State::Running; }
 
     KeySendingAvailability availability() override;
     void requestAccess() override;
