@@ -242,7 +242,8 @@ private Q_SLOTS:
 
     void sessionClosedByTheDesktopStartsAgainAtTheNextKey()
     {
-        auto injector = makeInjector();
+        // Without a token store of its own, the injector keeps the token for the run.
+        auto injector = std::make_unique<PortalKeyInjector>(m_bus->connect());
         typeShortcut(*injector, 0, 0);
         QVERIFY(injector->drain(testTimeout()));
         waitForLog(5);
@@ -253,6 +254,7 @@ private Q_SLOTS:
         QVERIFY(injector->drain(testTimeout()));
         QCOMPARE(waitForLog(5).mid(0, 3),
                  (QStringList{"CreateSession", "SelectDevices types=1 persist=2 restore=token-1", "Start restored"}));
+        QCOMPARE(m_storedToken, QString());
     }
 
     void noKeyboardFromThePortal_data()

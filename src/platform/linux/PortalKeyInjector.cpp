@@ -39,6 +39,9 @@ QString characterOf(quint32 keysym)
 PortalKeyInjector::PortalKeyInjector(const QDBusConnection& bus, QObject* parent)
     : KeyInjector(parent), m_bus(bus), m_owner(new DBusNameOwner(bus, kService, kCallTimeoutMsecs, this))
 {
+    // Without a store of its own the token lives as long as the injector: a session the desktop closes starts
+    // again without asking.
+    m_tokens = {[this] { return m_memoryToken; }, [this](const QString& token) { m_memoryToken = token; }};
     m_startTimer.setSingleShot(true);
     connect(&m_startTimer, &QTimer::timeout, this,
             [this] { sessionFailed(State::Refused, "the desktop did not answer the permission request in time"); });

@@ -36,7 +36,7 @@ class PortalKeyInjector final : public KeyInjector
 public:
     /// Whether the active layout can type a keysym; empty when the layout is unknown (then everything is sent).
     using LayoutCheck = std::function<std::optional<QSet<quint32>>()>;
-    /// Keeps the portal's restore token between runs, out of plain files and logs.
+    /// Keeps the portal's restore token, out of plain files and logs (by default in memory for this run).
     struct TokenStore
     {
         std::function<QString()> load;
@@ -98,6 +98,7 @@ private:
     DBusNameOwner* m_owner = nullptr;
     LayoutCheck m_layout;
     TokenStore m_tokens;
+    QString m_memoryToken;
     std::function<void()> m_beep;
     int m_startTimeoutMsecs = defaultStartTimeoutMsecs;
 
