@@ -28,6 +28,12 @@
 
 namespace {
 
+void beep()
+{
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()))
+        QApplication::beep();
+}
+
 // The key injector of this session (see chooseKeyBackend). The virtual keyboard found while choosing is the one
 // that is used.
 std::unique_ptr<KeyInjector> makeKeyInjector()
@@ -48,15 +54,13 @@ std::unique_ptr<KeyInjector> makeKeyInjector()
     case KeyBackend::VirtualKeyboard:
         if (!virtualKeyboard)
             virtualKeyboard = std::make_unique<WaylandKeyInjector>();
+        virtualKeyboard->setBeep(&beep);
         return virtualKeyboard;
     case KeyBackend::Portal: {
         auto portal = std::make_unique<PortalKeyInjector>(QDBusConnection::sessionBus());
         // The desktop types keysyms with the user's layout: only what the layout has can be sent.
         portal->setLayoutCheck([] { return waylandLayoutKeysyms(); });
-        portal->setBeep([] {
-            if (qobject_cast<QApplication*>(QCoreApplication::instance()))
-                QApplication::beep();
-        });
+        portal->setBeep(&beep);
         return portal;
     }
     case KeyBackend::None:

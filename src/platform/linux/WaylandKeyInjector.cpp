@@ -231,6 +231,8 @@ void WaylandKeyInjector::enqueue(KeyJob job)
 {
     if (!m_jobs.push(std::move(job))) {
         qWarning("Keyboard input dropped: %d actions are already waiting", m_jobs.capacity());
+        if (m_beep)
+            m_beep();
         Q_EMIT jobsDropped(1);
         return;
     }

@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QList>
 
+#include <functional>
 #include <memory>
 
 class QSocketNotifier;
@@ -46,6 +47,8 @@ public:
 
     /// True when a virtual keyboard was made on the compositor.
     bool hasVirtualKeyboard() const { return m_keyboard != nullptr; }
+    /// Called when a posted job is dropped because the queue is full.
+    void setBeep(std::function<void()> beep) { m_beep = std::move(beep); }
 
     KeySendingAvailability availability() override;
     void requestAccess() override;
@@ -91,6 +94,7 @@ private:
     static void onSyncDone(void* data, wl_callback* callback, uint32_t serial);
 
     QByteArray m_displayName;
+    std::function<void()> m_beep;
     wl_display* m_display = nullptr;
     wl_registry* m_registry = nullptr;
     wl_seat* m_seat = nullptr;
