@@ -1,7 +1,9 @@
 // Linux backends of the desktop services, against stand-in tools in a temporary folder.
 
+#include "FakeClipboard.h"
 #include "FakeDesktop.h"
 #include "FakeDisplayConfig.h"
+#include "FakeFileChooser.h"
 #include "FakeKeyInjector.h"
 #include "FakeSystemControl.h"
 #include "PrivateSystemBus.h"
@@ -354,7 +356,9 @@ private Q_SLOTS:
         FakeDesktop desktop;
         FakeSystemControl system;
         FakeDisplayConfig displays;
-        DesktopActionRunner runner(keys, desktop, system, displays, tool, *defaults);
+        FakeClipboard clipboard;
+        FakeFileChooser chooser;
+        DesktopActionRunner runner(keys, desktop, system, displays, tool, clipboard, chooser, *defaults);
         QSignalSpy idle(&runner, &ActionRunner::idle);
 
         runner.runLink(LinkAction::runShortcut(QStringLiteral("slow failure")));
