@@ -39,6 +39,7 @@ set(RIZOVO_PLATFORM_LINUX_SOURCES
   platform/linux/MimeAppsIndex.cpp platform/linux/MimeAppsIndex.h
   platform/linux/PortalKeyInjector.cpp platform/linux/PortalKeyInjector.h
   platform/linux/PortalColorSchemeMonitor.cpp platform/linux/PortalColorSchemeMonitor.h
+  platform/linux/PortalFileChooser.cpp platform/linux/PortalFileChooser.h
   platform/linux/QtClipboard.cpp platform/linux/QtClipboard.h
   platform/linux/QtFileChooser.cpp platform/linux/QtFileChooser.h
   platform/linux/ProcessRunner.cpp platform/linux/ProcessRunner.h
