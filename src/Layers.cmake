@@ -112,6 +112,7 @@ set(RIZOVO_QML_FILES
 
 set(RIZOVO_APP_SOURCES
   app/AppDelegate.cpp app/AppDelegate.h
+  app/AppIdentity.cpp app/AppIdentity.h
   app/AppModel.cpp app/AppModel.h
   app/CommandLine.cpp app/CommandLine.h
   app/KeyPressPrinter.cpp app/KeyPressPrinter.h
