@@ -83,13 +83,14 @@ set(CPACK_DEBIAN_PACKAGE_DEPENDS "${RIZOVO_RUNTIME_DEPENDS}")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "bluez, wireplumber | pulseaudio-utils, x11-xserver-utils")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "gnome-screenshot | flameshot | kde-spectacle")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
-# The extended description; CPack puts the summary line above it and formats the paragraphs for the control
-# file.
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Rizovo turns a small Bluetooth LE keypad of 16 keys (VER32-Iviziz) into a \
-macro pad for the Linux desktop and for the Claude assistant. Each key press runs the action bound to its \
-position: a keyboard shortcut, typed text, a web address, an application, a file, a user script, a system \
-action or one of the Claude actions.
+# The extended description, wrapped for 80 columns; CPack puts the summary line above it and turns the empty
+# line into the control file's paragraph separator.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Rizovo turns a small Bluetooth LE keypad of 16 keys (VER32-Iviziz) into a
+macro pad for the Linux desktop and for the Claude assistant. Each key press
+runs the action bound to its position: a keyboard shortcut, typed text, a web
+address, an application, a file, a user script, a system action or one of the
+Claude actions.
 
-It also shows how much of the Claude subscription limits is used, in the tray and in a floating panel. The \
-interface is in Korean.")
+It also shows how much of the Claude subscription limits is used, in the tray
+and in a floating panel. The interface is in Korean.")
 include(CPack)

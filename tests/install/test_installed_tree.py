@@ -96,7 +96,15 @@ def qml_imports(source_dir):
             if file.endswith(".qml"):
                 with open(os.path.join(root, file), encoding="utf-8") as f:
                     imports.update(pattern.findall(f.read()))
-    return {module for module in imports if module != "Rizovo" and not module.startswith("Rizovo.")}
+    imports = {module for module in imports if module != "Rizovo" and not module.startswith("Rizovo.")}
+    for module in list(imports):
+        imports |= IMPLIED_QML_MODULES.get(module, set())
+    return imports
+
+
+# Modules that an import loads without naming them: QtQuick imports the QtQml module built into libQt6Qml, which
+# loads QtQml.WorkerScript (a separate Debian package); without it the main window shows nothing.
+IMPLIED_QML_MODULES = {"QtQuick": {"QtQml.WorkerScript"}}
 
 
 def debian_package_of_qml_module(module):
