@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Rizovo's two entry points on Debian 12:
+# Rizovo's entry points on Debian 12:
 #   ./make.sh run [ARGS...]   install what is missing, build, start the app (ARGS go to rizovo)
 #   ./make.sh test            install what is missing, build with ASan/UBSan, run every test
 #   ./make.sh package         install what is missing, build a Release and the Debian package ./rizovo_*.deb
@@ -73,6 +73,7 @@ case "${1:-}" in
     cmake --build build-release --target rizovo rizovo_install_data
     rm -f build-release/rizovo_*.deb
     (cd build-release && cpack -G DEB)
+    rm -f ./rizovo_*.deb
     cp build-release/rizovo_*.deb .
     ls -1 ./rizovo_*.deb
     ;;
