@@ -96,9 +96,13 @@ set(RIZOVO_MENUBAR_SOURCES
 set(RIZOVO_SCREENS_SOURCES
   screens/AppTab.cpp screens/AppTab.h
   screens/AvatarImageProvider.cpp screens/AvatarImageProvider.h
+  screens/DevicesModel.cpp screens/DevicesModel.h
+  screens/KeycapMatchModel.cpp screens/KeycapMatchModel.h
+  screens/KeySendingStatus.cpp screens/KeySendingStatus.h
   screens/KeypadPulse.cpp screens/KeypadPulse.h
   screens/Palette.cpp screens/Palette.h
   screens/ProfileStore.cpp screens/ProfileStore.h
+  screens/SettingsModel.cpp screens/SettingsModel.h
   screens/ShellModel.cpp screens/ShellModel.h
   screens/ShellQml.cpp screens/ShellQml.h
   screens/UiFont.cpp screens/UiFont.h)
@@ -108,7 +112,8 @@ set(RIZOVO_QML_FILES
   qmldir
   AvatarView.qml Card.qml ContentView.qml Page.qml PillButtonStyle.qml PlaceholderView.qml RizovoLogo.qml
   SegmentedRow.qml SidebarRow.qml SidebarView.qml SliderRow.qml StatusPill.qml Switch.qml SymbolIcon.qml
-  ToggleRow.qml UserButton.qml)
+  ToggleRow.qml UserButton.qml
+  DeviceNameEditor.qml DevicesView.qml KeycapMatchView.qml SettingsView.qml SignalBars.qml)
 
 set(RIZOVO_APP_SOURCES
   app/AppDelegate.cpp app/AppDelegate.h

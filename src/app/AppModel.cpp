@@ -14,8 +14,10 @@
 #include "platform/Desktop.h"
 #include "platform/Platform.h"
 #include "platform/WakeMonitor.h"
+#include "screens/KeySendingStatus.h"
 #include "screens/Palette.h"
 #include "screens/ProfileStore.h"
+#include "screens/SettingsModel.h"
 #include "screens/ShellModel.h"
 #include "screens/ShellQml.h"
 #include "usage/ClaudeCredentialStore.h"
@@ -45,8 +47,11 @@ AppModel::AppModel(Platform& platform, std::unique_ptr<UserDefaults> defaults, Q
 
     m_palette = std::make_unique<Palette>(p.colorScheme.get());
     m_shell = std::make_unique<ShellModel>();
+    m_keySending = std::make_unique<KeySendingStatus>(*p.keyInjector);
+    m_settingsModel = std::make_unique<SettingsModel>(*m_defaults, *m_profile, *m_bindings, p.fileChooser.get());
     m_mainWindow = std::make_unique<MainWindowController>(*m_defaults, [this](QQmlEngine& engine) {
-        ShellQml::prepare(engine, {m_palette.get(), m_profile.get(), m_ble.get(), m_bindings.get(), m_shell.get()});
+        ShellQml::prepare(engine, {m_palette.get(), m_profile.get(), m_ble.get(), m_bindings.get(), m_shell.get(),
+                                   m_keySending.get(), m_settingsModel.get()});
     });
     // From now on key presses reach the bindings.
     m_keyRouter = std::make_unique<KeyPressRouter>(*m_ble, *m_bindings, *m_shell,

@@ -10,11 +10,13 @@ class ActionRunner;
 class ClaudeCredentialStore;
 class KeyBindingStore;
 class KeyPressRouter;
+class KeySendingStatus;
 class MainWindowController;
 class MenuBarController;
 class MenuBarUsage;
 class Palette;
 class ProfileStore;
+class SettingsModel;
 class ShellModel;
 class UsageClient;
 class UsageViewModel;
@@ -52,6 +54,10 @@ public:
     /// The main window's controller (the window itself is made on the first show).
     MainWindowController* mainWindow() const { return m_mainWindow.get(); }
     KeyPressRouter* keyRouter() const { return m_keyRouter.get(); }
+    /// Whether keys can be sent, for the screens.
+    KeySendingStatus* keySending() const { return m_keySending.get(); }
+    /// The settings screen's model.
+    SettingsModel* settingsModel() const { return m_settingsModel.get(); }
     ClaudeCredentialStore* credentials() const;
     UsageClient* usageClient() const;
     UsageViewModel* usage() const;
@@ -66,6 +72,8 @@ private:
     std::unique_ptr<ProfileStore> m_profile;
     std::unique_ptr<Palette> m_palette;
     std::unique_ptr<ShellModel> m_shell;
+    std::unique_ptr<KeySendingStatus> m_keySending;
+    std::unique_ptr<SettingsModel> m_settingsModel;
     std::unique_ptr<MainWindowController> m_mainWindow;
     std::unique_ptr<KeyPressRouter> m_keyRouter;
     std::unique_ptr<UsageStack> m_usage;

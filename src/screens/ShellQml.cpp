@@ -3,6 +3,8 @@
 #include "core/SymbolImageProvider.h"
 #include "keypad/ConnectionState.h"
 #include "screens/AvatarImageProvider.h"
+#include "screens/DevicesModel.h"
+#include "screens/KeycapMatchModel.h"
 #include "screens/KeypadPulse.h"
 #include "screens/Palette.h"
 #include "screens/ProfileStore.h"
@@ -22,6 +24,8 @@ void ShellQml::registerTypes()
         return;
     registered = true;
     qmlRegisterType<KeypadPulse>("Rizovo", 1, 0, "KeypadPulse");
+    qmlRegisterType<KeycapMatchModel>("Rizovo", 1, 0, "KeycapMatchModel");
+    qmlRegisterType<DevicesModel>("Rizovo", 1, 0, "DevicesModel");
     qmlRegisterUncreatableMetaObject(KeypadLink::staticMetaObject, "Rizovo", 1, 0, "KeypadLink",
                                      QStringLiteral("KeypadLink holds the connection states"));
     // The palette instance belongs to the engine's owner; each engine carries its own.
@@ -44,6 +48,8 @@ void ShellQml::prepare(QQmlEngine& engine, const Objects& objects)
     context->setContextProperty(QStringLiteral("bindings"), objects.bindings);
     context->setContextProperty(QStringLiteral("profile"), objects.profile);
     context->setContextProperty(QStringLiteral("shell"), objects.shell);
+    context->setContextProperty(QStringLiteral("keySending"), objects.keySending);
+    context->setContextProperty(QStringLiteral("settingsModel"), objects.settings);
 }
 
 QUrl ShellQml::contentViewUrl()

@@ -10,7 +10,7 @@ class ShellModel;
 
 /// Connects the QML module of the main window to the C++ objects it shows. QML sees the keypad link, the
 /// binding store, the profile and the shell model as the context properties `ble`, `bindings`, `profile` and
-/// `shell`, and the palette as the singleton `Palette` of the module `Rizovo`.
+/// `shell` (and `keySending`, `settingsModel`), and the palette as the singleton `Palette` of the module `Rizovo`.
 class ShellQml
 {
 public:
@@ -22,6 +22,10 @@ public:
         QObject* ble = nullptr;
         QObject* bindings = nullptr;
         ShellModel* shell = nullptr;
+        /// Whether keys can be sent (`KeySendingStatus`), as `keySending`; may be null.
+        QObject* keySending = nullptr;
+        /// The settings screen's model (`SettingsModel`), as `settingsModel`; may be null.
+        QObject* settings = nullptr;
     };
 
     /// Registers the module's C++ types; safe to call more than once.
