@@ -140,6 +140,8 @@ Page {
                 }
             }
 
+            Item { Layout.fillWidth: true }
+
             ColumnLayout {
                 spacing: 8
                 Layout.alignment: Qt.AlignVCenter
@@ -198,6 +200,7 @@ Page {
                         color: Palette.secondary
                     }
                 }
+                Item { Layout.fillWidth: true }
                 SignalBars {
                     level: devices.levelFor(modelData.signal)
                     help: devices.helpFor(modelData.signal)
@@ -258,6 +261,7 @@ Page {
                     color: Palette.secondary
                 }
             }
+            Item { Layout.fillWidth: true }
             // The texts beside it are its name and description.
             Switch {
                 objectName: "autoReconnectSwitch"
@@ -334,6 +338,8 @@ Page {
                                 color: Palette.secondary
                             }
                         }
+
+                        Item { Layout.fillWidth: true }
 
                         Rectangle {
                             visible: modelData.connected

@@ -117,8 +117,18 @@ Page {
                 Layout.preferredWidth: 1
                 Layout.preferredHeight: 92
                 hoverEnabled: true
-                scale: isJustMatched ? 1.05 : 1
-                Behavior on scale { NumberAnimation { duration: 150; easing.type: Easing.OutQuad } }
+
+                // 0 → 1 as the keycap lights up after a match, and as it starts listening; only these changes
+                // animate (a change of appearance applies at once).
+                property real flash: isJustMatched ? 1 : 0
+                property real listen: isListening ? 1 : 0
+                Behavior on flash { NumberAnimation { duration: 150; easing.type: Easing.OutQuad } }
+                Behavior on listen { NumberAnimation { duration: 150; easing.type: Easing.OutQuad } }
+
+                function mix(from, to, amount) {
+                    return Qt.rgba(from.r + (to.r - from.r) * amount, from.g + (to.g - from.g) * amount,
+                                   from.b + (to.b - from.b) * amount, from.a + (to.a - from.a) * amount)
+                }
 
                 // Named by its number and its status line; pressing it picks the position like a click.
                 Accessible.role: Accessible.Button
@@ -126,19 +136,29 @@ Page {
                 Accessible.onPressAction: clicked()
                 onClicked: match.clickKeycap(keycap.cap.position)
 
-                background: Rectangle {
+                // Grown by 5 % while lit: the rectangle grows rather than being scaled, which the software
+                // renderer draws cleanly.
+                background: Item {
                     Accessible.ignored: true
-                    radius: 20
-                    antialiasing: true
-                    color: keycap.isJustMatched ? Palette.ink
-                         : keycap.isListening ? Palette.fade(Palette.primary, 0.07) : Palette.surface
-                    border.width: keycap.isListening ? 2 : 1
-                    border.color: Palette.fade(Palette.primary, keycap.isListening ? 0.6 : 0.06)
-                    Behavior on color { ColorAnimation { duration: 150; easing.type: Easing.OutQuad } }
+                    Rectangle {
+                        anchors.fill: parent
+                        anchors.margins: -keycap.flash * 0.025 * Math.max(parent.width, parent.height)
+                        radius: 20
+                        antialiasing: true
+                        // The listening fill is the ink at 7 % over the window, taken opaque so that the blend
+                        // between fills stays as light as its ends.
+                        color: keycap.mix(keycap.mix(Palette.surface,
+                                                     keycap.mix(Palette.windowBackground, Palette.primary, 0.07),
+                                                     keycap.listen),
+                                          Palette.ink, keycap.flash)
+                        border.width: keycap.isListening ? 2 : 1
+                        border.color: Palette.fade(Palette.primary, 0.06 + 0.54 * keycap.listen)
+                    }
                 }
 
                 contentItem: Item {
                     Column {
+                        scale: 1 + 0.05 * keycap.flash
                         anchors.centerIn: parent
                         spacing: 6
                         Text {

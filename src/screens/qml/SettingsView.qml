@@ -7,6 +7,7 @@ import QtQuick.Layouts
 // whether keys can be sent on this session, and the reset of every binding behind a confirmation.
 Item {
     id: root
+    objectName: "settingsView"
     // The confirmation of "초기화" is open; view state, closed whenever the screen is built.
     property bool confirmingReset: false
 
@@ -201,6 +202,8 @@ Item {
                     }
                 }
 
+                Item { Layout.fillWidth: true }
+
                 // Where the desktop can be asked, ask it; elsewhere there is only checking again.
                 PillButtonStyle {
                     objectName: "keySendingButton"
@@ -246,6 +249,7 @@ Item {
                         wrapMode: Text.WordWrap
                     }
                 }
+                Item { Layout.fillWidth: true }
                 PillButtonStyle {
                     objectName: "resetButton"
                     text: "초기화"
