@@ -1,7 +1,14 @@
+#include "FakeFileChooser.h"
+#include "FakeKeyInjector.h"
+#include "KeypadLinkFixture.h"
 #include "TestSettings.h"
+#include "bindings/KeyBindingStore.h"
+#include "bindings/RuraAction.h"
 #include "keypad/KeyEvent.h"
+#include "screens/KeySendingStatus.h"
 #include "screens/Palette.h"
 #include "screens/ProfileStore.h"
+#include "screens/SettingsModel.h"
 #include "screens/ShellModel.h"
 #include "screens/ShellQml.h"
 
@@ -152,6 +159,94 @@ private:
     }
 };
 
+/// For the screens that need the keypad link itself (keycap matching, devices): a real link over a scripted
+/// central, made afresh by `reset`; and the settings screen's objects over the shared test settings.
+class ScreensStage : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QObject* link READ link NOTIFY linkChanged)
+
+public:
+    ScreensStage(UserDefaults& defaults, ProfileStore& profile)
+        : m_bindings(defaults, nullptr), m_settings(defaults, profile, m_bindings, &m_chooser), m_sending(m_injector)
+    {
+    }
+
+    QObject* link() const { return m_link ? m_link->ble.get() : nullptr; }
+    KeySendingStatus* keySending() { return &m_sending; }
+    SettingsModel* settings() { return &m_settings; }
+
+    static QUuid keypadA() { return QUuid(QStringLiteral("8A0B2C3D-4E5F-4071-8293-A4B5C6D7E8F9")); }
+    static QUuid unknownKeypad() { return QUuid(QStringLiteral("11111111-2222-4333-8444-555555555555")); }
+
+    /// A fresh link over fresh settings, Bluetooth on.
+    Q_INVOKABLE void reset()
+    {
+        m_link.reset();
+        m_link = std::make_unique<KeypadLinkFixture>();
+        m_link->start();
+        Q_EMIT linkChanged();
+    }
+    /// Keypad A found and connected (and so remembered).
+    Q_INVOKABLE void connectKeypad()
+    {
+        m_link->central.addPeripheral(keypadA(), BLEManager::advertisedName());
+        m_link->connectByScan(keypadA());
+    }
+    Q_INVOKABLE void dropKeypad() { m_link->central.dropConnection(keypadA()); }
+    Q_INVOKABLE void press(qint64 raw) { m_link->central.notify(keypadA(), QByteArray::number(raw)); }
+    /// With keypad A remembered and away, an unknown keypad advertising the name is heard.
+    Q_INVOKABLE void hearUnknownKeypad()
+    {
+        m_link->central.setHeard(unknownKeypad(), QStringLiteral("C4:7A:00:00:E5:F6"), -71);
+        m_link->central.discover(unknownKeypad(), BLEManager::advertisedName(), BLEManager::advertisedName());
+    }
+    /// How often the link asked to connect the unknown keypad.
+    Q_INVOKABLE int connectRequestsOfUnknown() const
+    {
+        return m_link->central.connectRequests().count(unknownKeypad());
+    }
+    Q_INVOKABLE QString unknownKeypadId() const { return unknownKeypad().toString(QUuid::WithoutBraces); }
+    Q_INVOKABLE void completeUnknownConnection() { m_link->central.completeConnection(unknownKeypad()); }
+    Q_INVOKABLE void setPowered(bool on)
+    {
+        m_link->central.setState(on ? BleCentralState::PoweredOn : BleCentralState::PoweredOff);
+    }
+
+    /// A binding on `position`, for the reset.
+    Q_INVOKABLE void bindSample(int position) { m_bindings.set(KeyAction(RuraAction(RuraAction::newChat)), position); }
+    Q_INVOKABLE int bindingCount() const { return int(m_bindings.bindings().size()); }
+    Q_INVOKABLE int chooserRequests() const { return int(m_chooser.requests().size()); }
+    Q_INVOKABLE void answerChooser(const QString& path) { m_chooser.answer(path); }
+    /// A 400 × 300 picture in a temporary folder; its path.
+    Q_INVOKABLE QString samplePicture()
+    {
+        const QString path = m_dir.filePath(QStringLiteral("picture.png"));
+        QImage image(400, 300, QImage::Format_RGB32);
+        image.fill(Qt::darkCyan);
+        return image.save(path) ? path : QString();
+    }
+    Q_INVOKABLE void setKeysAvailable(bool available)
+    {
+        if (available)
+            m_injector.setTrusted(true);
+        else
+            m_injector.setMissing(KeySendingAvailability::missing(KeySendingCause::NoXTest));
+    }
+
+Q_SIGNALS:
+    void linkChanged();
+
+private:
+    QTemporaryDir m_dir;
+    std::unique_ptr<KeypadLinkFixture> m_link;
+    KeyBindingStore m_bindings;
+    FakeFileChooser m_chooser;
+    SettingsModel m_settings;
+    FakeKeyInjector m_injector;
+    KeySendingStatus m_sending;
+};
+
 class Setup : public QObject
 {
     Q_OBJECT
@@ -165,7 +260,10 @@ public Q_SLOTS:
         m_profile = std::make_unique<ProfileStore>(*m_defaults, m_dir.filePath(QStringLiteral("avatar.png")), [] {});
         m_shell = std::make_unique<ShellModel>();
         m_keys = std::make_unique<FakeKeySource>();
-        ShellQml::prepare(*engine, {m_palette.get(), m_profile.get(), m_keys.get(), nullptr, m_shell.get()});
+        m_stage = std::make_unique<ScreensStage>(*m_defaults, *m_profile);
+        ShellQml::prepare(*engine, {m_palette.get(), m_profile.get(), m_keys.get(), nullptr, m_shell.get(),
+                                    m_stage->keySending(), m_stage->settings()});
+        engine->rootContext()->setContextProperty(QStringLiteral("stage"), m_stage.get());
         engine->rootContext()->setContextProperty(QStringLiteral("keys"), m_keys.get());
         engine->rootContext()->setContextProperty(QStringLiteral("a11y"), &m_a11y);
     }
@@ -178,6 +276,7 @@ private:
     std::unique_ptr<ProfileStore> m_profile;
     std::unique_ptr<ShellModel> m_shell;
     std::unique_ptr<FakeKeySource> m_keys;
+    std::unique_ptr<ScreensStage> m_stage;
     AccessibilityProbe m_a11y;
 };
 

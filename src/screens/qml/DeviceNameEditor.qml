@@ -55,6 +55,7 @@ RowLayout {
         ToolTip.delay: 500
         onClicked: {
             root.draft = root.displayName
+            field.text = root.draft
             root.editing = true
             field.forceActiveFocus()
         }
@@ -73,7 +74,6 @@ RowLayout {
         Accessible.name: "기기 이름"
         Accessible.ignored: !visible
         placeholderText: "기기 이름"
-        text: root.draft
         onTextEdited: root.draft = text
         onAccepted: root.save()
         Keys.onEscapePressed: root.editing = false
