@@ -1,3 +1,5 @@
+#include "HarnessProcess.h"
+#include "PrivateSystemBus.h"
 #include "TestTimeouts.h"
 #include "XvfbServer.h"
 
@@ -6,10 +8,18 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <memory>
 
 // The real rizovo under a private Xvfb, a private session bus and the AT-SPI accessibility bus, checked by a
 // script in tests/harness that drives it through AT-SPI as a screen reader does (atspi_driver.py).
@@ -32,6 +42,13 @@ void stop(QProcess& process)
         process.kill();
         process.waitForFinished(testTimeout(5000));
     }
+}
+
+/// A settings file whose one value, under `key`, is the JSON document `json` stored as a byte array.
+QByteArray settingsHolding(const char* key, QByteArray json)
+{
+    json.replace('\\', "\\\\").replace('"', "\\\"");
+    return QByteArray("[General]\n") + key + "=\"@ByteArray(" + json + ")\"\n";
 }
 
 QString readFile(const QString& path)
@@ -85,16 +102,42 @@ private Q_SLOTS:
         stop(m_sessionBus);
     }
 
-    // One row per driver script; each gets a fresh rizovo with throw-away settings.
+    // One row per driver script; each gets a fresh rizovo with throw-away settings, which may start with
+    // `settings` (the settings file's text). With `keypadPipe` rizovo's standard input is a named pipe that
+    // the driver writes key presses to (RIZOVO_KEYPAD_PIPE); with `bluez` a private system bus with the mock
+    // bluetoothd runs, which the driver controls. The driver finds the settings file in RIZOVO_SETTINGS_FILE.
     void screenReaderScenario_data()
     {
         QTest::addColumn<QString>("script");
-        QTest::newRow("sidebar tabs and pressing 설정") << QStringLiteral("atspi_sidebar.py");
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QByteArray>("settings");
+        QTest::addColumn<bool>("keypadPipe");
+        QTest::addColumn<bool>("bluez");
+        QTest::newRow("sidebar tabs and pressing 설정")
+            << QStringLiteral("atspi_sidebar.py") << QStringList() << QByteArray() << false << false;
+        // Two bindings that type a harmless key, for the reset to clear.
+        QTest::newRow("keycap matching, devices and the reset with the virtual keypad")
+            << QStringLiteral("atspi_keypad_screens.py") << QStringList{QStringLiteral("--virtual-keypad")}
+            << settingsHolding("KeyBindingStore.bindings",
+                               "{\"3\":{\"shortcut\":{\"_0\":{\"keyCode\":0,\"modifiers\":0,\"display\":\"A\"}}},"
+                               "\"7\":{\"shortcut\":{\"_0\":{\"keyCode\":0,\"modifiers\":0,\"display\":\"A\"}}}}")
+            << true << false;
+        // A remembered keypad (C4:7A:00:00:00:01) that is away.
+        QTest::newRow("an unknown keypad is offered, not connected")
+            << QStringLiteral("atspi_unknown_keypad.py") << QStringList()
+            << settingsHolding("BLEManager.knownDevices",
+                               "[{\"id\":\"00000000-0000-0000-0000-C47A00000001\",\"originalName\":\"VER32-Iviziz\","
+                               "\"lastSeen\":780000000}]")
+            << false << true;
     }
 
     void screenReaderScenario()
     {
         QFETCH(QString, script);
+        QFETCH(QStringList, arguments);
+        QFETCH(QByteArray, settings);
+        QFETCH(bool, keypadPipe);
+        QFETCH(bool, bluez);
         QTemporaryDir appHome;
         QVERIFY(appHome.isValid());
         QDir(appHome.path()).mkpath(QStringLiteral("config"));
@@ -112,17 +155,60 @@ private Q_SLOTS:
         // Qt's AT-SPI bridge otherwise waits for the desktop to say a screen reader is on.
         appEnv.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
 
+        const QString settingsFile = appHome.filePath(QStringLiteral("config/Rizovo/Rizovo.conf"));
+        if (!settings.isEmpty()) {
+            QVERIFY(QDir().mkpath(QFileInfo(settingsFile).path()));
+            QFile file(settingsFile);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(settings);
+        }
+
+        // The stand-in bluetoothd on a private system bus, which rizovo and the driver both find through
+        // DBUS_SYSTEM_BUS_ADDRESS.
+        std::unique_ptr<PrivateSystemBus> systemBus;
+        std::unique_ptr<HarnessProcess> bluetoothd;
+        if (bluez) {
+            systemBus = std::make_unique<PrivateSystemBus>();
+            QVERIFY(systemBus->isRunning());
+            bluetoothd = std::make_unique<HarnessProcess>(QStringLiteral("mock_bluetoothd.py"),
+                                                          QStringLiteral("org.bluez"), systemBus->connect());
+            QVERIFY(bluetoothd->start());
+            appEnv.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), systemBus->address());
+        }
+
+        // A named pipe as the virtual keypad's input; this side keeps it open for writing, so the input
+        // never ends during the run and opening it for reading does not wait.
+        const QString pipe = appHome.filePath(QStringLiteral("keypad"));
+        int pipeHolder = -1;
+        if (keypadPipe) {
+            QVERIFY(::mkfifo(QFile::encodeName(pipe).constData(), 0600) == 0);
+            pipeHolder = ::open(QFile::encodeName(pipe).constData(), O_RDWR | O_CLOEXEC);
+            QVERIFY(pipeHolder >= 0);
+        }
+        auto closePipe = qScopeGuard([&] {
+            if (pipeHolder >= 0)
+                ::close(pipeHolder);
+        });
+
         // Output goes to files: a pipe nobody reads could fill up and stall the app.
         const QString appLog = appHome.filePath(QStringLiteral("rizovo.log"));
         QProcess app;
         app.setProcessEnvironment(appEnv);
         app.setProcessChannelMode(QProcess::MergedChannels);
         app.setStandardOutputFile(appLog);
-        app.start(qEnvironmentVariable("RIZOVO_BINARY"), {});
+        if (keypadPipe)
+            app.setStandardInputFile(pipe);
+        app.start(qEnvironmentVariable("RIZOVO_BINARY"), arguments);
         QVERIFY2(app.waitForStarted(testTimeout(5000)), qPrintable(app.errorString()));
 
         QProcess driver;
-        driver.setProcessEnvironment(environment());
+        QProcessEnvironment driverEnv = environment();
+        driverEnv.insert(QStringLiteral("RIZOVO_SETTINGS_FILE"), settingsFile);
+        if (keypadPipe)
+            driverEnv.insert(QStringLiteral("RIZOVO_KEYPAD_PIPE"), pipe);
+        if (bluez)
+            driverEnv.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), systemBus->address());
+        driver.setProcessEnvironment(driverEnv);
         driver.setProcessChannelMode(QProcess::MergedChannels);
         driver.start(QString::fromLatin1(kPython), {harnessFile(script)});
         QVERIFY2(driver.waitForStarted(testTimeout(5000)), qPrintable(driver.errorString()));
