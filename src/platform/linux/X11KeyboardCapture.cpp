@@ -61,10 +61,17 @@ bool X11KeyboardCapture::open()
 
 bool X11KeyboardCapture::grab(QWindow* window)
 {
-    if (!window || QGuiApplication::platformName() != QLatin1String("xcb") || !open())
+    if (!window || QGuiApplication::platformName() != QLatin1String("xcb"))
+        return false;
+    return grabWindowId(window->winId());
+}
+
+bool X11KeyboardCapture::grabWindowId(unsigned long window)
+{
+    if (!open())
         return false;
     release();
-    const Window target = Window(window->winId());
+    const Window target = Window(window);
     if (XGrabKeyboard(m_display, target, False, GrabModeAsync, GrabModeAsync, CurrentTime) != GrabSuccess) {
         X11ErrorTrap::sync(m_display);
         return false;

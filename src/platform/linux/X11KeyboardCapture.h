@@ -23,6 +23,8 @@ public:
     ~X11KeyboardCapture() override;
 
     bool grab(QWindow* window) override;
+    /// Takes the keyboard for the X window `window` (of any client).
+    bool grabWindowId(unsigned long window);
     void release() override;
     bool isGrabbed() const override { return m_grabWindow != 0; }
     CapturedKey translate(const QKeyEvent& event) override;
