@@ -55,10 +55,7 @@ private:
         XSync(m_display, False);
         return true;
     }
-    quint32 keycodeNamed(const QByteArray& name)
-    {
-        return X11Keymap::read(m_display).keycodeNamed(name).value_or(0);
-    }
+    quint32 keycodeNamed(const QByteArray& name) { return X11Keymap::read(m_display).keycodeNamed(name).value_or(0); }
     // Presses `held` in order, taps `key`, and lets go of `held` in reverse.
     void type(const QStringList& held, const QByteArray& key)
     {
@@ -131,35 +128,35 @@ private Q_SLOTS:
                                             << command << QStringLiteral("⌘L");
         QTest::newRow("alt-tab") << us << 0 << QStringList{"alt"} << QByteArray("TAB") << K::Record << 48 << option
                                  << QStringLiteral("⌥⇥");
-        QTest::newRow("escape cancels") << us << 0 << QStringList{} << QByteArray("ESC") << K::Cancel << 0
-                                        << quint64(0) << QString();
-        QTest::newRow("shift-escape is recorded") << us << 0 << QStringList{"shift"} << QByteArray("ESC") << K::Record
-                                                  << 53 << shift << QStringLiteral("⇧⎋");
+        QTest::newRow("escape cancels") << us << 0 << QStringList{} << QByteArray("ESC") << K::Cancel << 0 << quint64(0)
+                                        << QString();
+        QTest::newRow("shift-escape is recorded")
+            << us << 0 << QStringList{"shift"} << QByteArray("ESC") << K::Record << 53 << shift << QStringLiteral("⇧⎋");
         QTest::newRow("print screen") << us << 0 << QStringList{} << QByteArray("PRSC") << K::Record << 105
                                       << quint64(0) << QStringLiteral("PrtSc");
-        QTest::newRow("a key without name or characters") << us << 0 << QStringList{} << QByteArray("VOL+")
-                                                          << K::Record << 72 << quint64(0) << QStringLiteral("키(72)");
-        QTest::newRow("keypad 1 without num lock") << us << 0 << QStringList{} << QByteArray("KP1") << K::Record << 83
-                                                   << quint64(0) << QStringLiteral("1");
-        QTest::newRow("shift alone records nothing") << us << 0 << QStringList{} << QByteArray("LFSH")
-                                                     << K::KeepListening << 0 << quint64(0) << QString();
-        QTest::newRow("caps lock records nothing") << us << 0 << QStringList{} << QByteArray("CAPS")
-                                                   << K::KeepListening << 0 << quint64(0) << QString();
+        QTest::newRow("a key without name or characters") << us << 0 << QStringList{} << QByteArray("VOL+") << K::Record
+                                                          << 72 << quint64(0) << QStringLiteral("키(72)");
+        QTest::newRow("keypad 1 without num lock")
+            << us << 0 << QStringList{} << QByteArray("KP1") << K::Record << 83 << quint64(0) << QStringLiteral("1");
+        QTest::newRow("shift alone records nothing")
+            << us << 0 << QStringList{} << QByteArray("LFSH") << K::KeepListening << 0 << quint64(0) << QString();
+        QTest::newRow("caps lock records nothing")
+            << us << 0 << QStringList{} << QByteArray("CAPS") << K::KeepListening << 0 << quint64(0) << QString();
         // QWERTZ: the key labelled Z (where US has Y) records Z.
-        QTest::newRow("de: the key labelled Z") << QStringLiteral("de") << 0 << QStringList{"control"}
-                                                << QByteArray("AD06") << K::Record << 6 << control
-                                                << QStringLiteral("⌃Z");
+        QTest::newRow("de: the key labelled Z")
+            << QStringLiteral("de") << 0 << QStringList{"control"} << QByteArray("AD06") << K::Record << 6 << control
+            << QStringLiteral("⌃Z");
         QTest::newRow("de: the key labelled Y") << QStringLiteral("de") << 0 << QStringList{} << QByteArray("AB01")
                                                 << K::Record << 16 << quint64(0) << QStringLiteral("Y");
         // ß would be recorded by its US place (the minus key), which de sends as its own minus key elsewhere:
         // no stored code presses it, so it records nothing rather than a shortcut that sends another key.
-        QTest::newRow("de: sharp s records nothing") << QStringLiteral("de") << 0 << QStringList{"control"}
-                                                     << QByteArray("AE11") << K::KeepListening << 0 << quint64(0)
-                                                     << QString();
+        QTest::newRow("de: sharp s records nothing")
+            << QStringLiteral("de") << 0 << QStringList{"control"} << QByteArray("AE11") << K::KeepListening << 0
+            << quint64(0) << QString();
         // Russian group active: the key of Я records the Latin letter of the first group.
-        QTest::newRow("us,ru: control-ya records Z") << QStringLiteral("us,ru") << 1 << QStringList{"control"}
-                                                     << QByteArray("AB01") << K::Record << 6 << control
-                                                     << QStringLiteral("⌃Z");
+        QTest::newRow("us,ru: control-ya records Z")
+            << QStringLiteral("us,ru") << 1 << QStringList{"control"} << QByteArray("AB01") << K::Record << 6 << control
+            << QStringLiteral("⌃Z");
     }
 
     void recordsKeysAsTheyAreSentBack()
@@ -197,8 +194,7 @@ private Q_SLOTS:
         QTest::addColumn<int>("qtKey"); // what the receiver sees
         QTest::newRow("us: z") << QStringLiteral("us") << 0 << QByteArray("AB01") << int(Qt::Key_Z);
         QTest::newRow("de: the key labelled Z") << QStringLiteral("de") << 0 << QByteArray("AD06") << int(Qt::Key_Z);
-        QTest::newRow("us,ru: the key of Я") << QStringLiteral("us,ru") << 1 << QByteArray("AB01")
-                                             << int(Qt::Key_Z);
+        QTest::newRow("us,ru: the key of Я") << QStringLiteral("us,ru") << 1 << QByteArray("AB01") << int(Qt::Key_Z);
         QTest::newRow("us: print screen") << QStringLiteral("us") << 0 << QByteArray("PRSC") << int(Qt::Key_Print);
     }
 
