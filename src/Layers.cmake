@@ -23,6 +23,7 @@ set(RIZOVO_PLATFORM_SOURCES
   platform/WakeMonitor.h
   platform/KeyJobQueue.cpp platform/KeyJobQueue.h
   platform/KeySendingAvailability.cpp platform/KeySendingAvailability.h
+  platform/KeyboardCapture.h
   platform/KeychainToolRunner.cpp platform/KeychainToolRunner.h
   platform/Platform.cpp platform/Platform.h)
 
@@ -45,6 +46,8 @@ set(RIZOVO_PLATFORM_LINUX_SOURCES
   platform/linux/ScriptsFolderShortcutsTool.cpp platform/linux/ScriptsFolderShortcutsTool.h
   platform/linux/X11ErrorTrap.cpp platform/linux/X11ErrorTrap.h
   platform/linux/X11KeyInjector.cpp platform/linux/X11KeyInjector.h
+  platform/linux/X11KeyboardCapture.cpp platform/linux/X11KeyboardCapture.h
+  platform/linux/X11Keymap.cpp platform/linux/X11Keymap.h
   platform/linux/X11KeyTable.cpp platform/linux/X11KeyTable.h
   platform/linux/X11TypingPlanner.cpp platform/linux/X11TypingPlanner.h
   platform/linux/X11WindowFinder.cpp platform/linux/X11WindowFinder.h
@@ -82,6 +85,7 @@ set(RIZOVO_BINDINGS_SOURCES
   bindings/LinkAction.cpp bindings/LinkAction.h
   bindings/MacroAction.cpp bindings/MacroAction.h
   bindings/RuraAction.cpp bindings/RuraAction.h
+  bindings/ShortcutDisplay.cpp bindings/ShortcutDisplay.h
   bindings/ShortcutKey.h
   bindings/UsagePanelToggle.h
   bindings/SystemAction.cpp bindings/SystemAction.h)
@@ -102,6 +106,10 @@ set(RIZOVO_SCREENS_SOURCES
   screens/ProfileStore.cpp screens/ProfileStore.h
   screens/ShellModel.cpp screens/ShellModel.h
   screens/ShellQml.cpp screens/ShellQml.h
+  screens/KeySendingStatus.cpp screens/KeySendingStatus.h
+  screens/ShortcutRecorder.cpp screens/ShortcutRecorder.h
+  screens/ShortcutsScreen.cpp screens/ShortcutsScreen.h
+  screens/TestScreen.cpp screens/TestScreen.h
   screens/UiFont.cpp screens/UiFont.h)
 
 # The QML module of the main window, under qrc:/qt/qml/Rizovo/ (paths relative to screens/qml).
@@ -109,7 +117,8 @@ set(RIZOVO_QML_FILES
   qmldir
   AvatarView.qml Card.qml ContentView.qml Page.qml PillButtonStyle.qml PlaceholderView.qml RizovoLogo.qml
   SegmentedRow.qml SidebarRow.qml SidebarView.qml SliderRow.qml StatusPill.qml Switch.qml SymbolIcon.qml
-  ToggleRow.qml UserButton.qml)
+  ToggleRow.qml UserButton.qml
+  TestView.qml ShortcutsView.qml ShortcutRecorderButton.qml AccessibilityBanner.qml)
 
 set(RIZOVO_APP_SOURCES
   app/AppDelegate.cpp app/AppDelegate.h

@@ -14,10 +14,12 @@
 #include "platform/Desktop.h"
 #include "platform/Platform.h"
 #include "platform/WakeMonitor.h"
+#include "screens/KeySendingStatus.h"
 #include "screens/Palette.h"
 #include "screens/ProfileStore.h"
 #include "screens/ShellModel.h"
 #include "screens/ShellQml.h"
+#include "screens/ShortcutRecorder.h"
 #include "usage/ClaudeCredentialStore.h"
 #include "usage/UsageClient.h"
 #include "usage/UsageViewModel.h"
@@ -46,8 +48,12 @@ AppModel::AppModel(Platform& platform, std::unique_ptr<UserDefaults> defaults, Q
 
     m_palette = std::make_unique<Palette>(p.colorScheme.get());
     m_shell = std::make_unique<ShellModel>();
+    m_keySending = std::make_unique<KeySendingStatus>(*p.keyInjector);
+    m_shortcutRecorder =
+        std::make_unique<ShortcutRecorder>(p.keyboardCapture.get(), *m_bindings, [&desktop] { desktop.beep(); });
     m_mainWindow = std::make_unique<MainWindowController>(*m_defaults, [this](QQmlEngine& engine) {
-        ShellQml::prepare(engine, {m_palette.get(), m_profile.get(), m_ble.get(), m_bindings.get(), m_shell.get()});
+        ShellQml::prepare(engine, {m_palette.get(), m_profile.get(), m_ble.get(), m_bindings.get(), m_shell.get(),
+                                   m_keySending.get(), m_shortcutRecorder.get()});
     });
     // From now on key presses reach the bindings.
     m_keyRouter = std::make_unique<KeyPressRouter>(*m_ble, *m_bindings, *m_shell,

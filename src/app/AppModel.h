@@ -10,6 +10,8 @@ class ActionRunner;
 class ClaudeCredentialStore;
 class KeyBindingStore;
 class KeyPressRouter;
+class KeySendingStatus;
+class ShortcutRecorder;
 class MainWindowController;
 class MenuBarController;
 class MenuBarUsage;
@@ -52,6 +54,8 @@ public:
     /// The main window's controller (the window itself is made on the first show).
     MainWindowController* mainWindow() const { return m_mainWindow.get(); }
     KeyPressRouter* keyRouter() const { return m_keyRouter.get(); }
+    KeySendingStatus* keySending() const { return m_keySending.get(); }
+    ShortcutRecorder* shortcutRecorder() const { return m_shortcutRecorder.get(); }
     ClaudeCredentialStore* credentials() const;
     UsageClient* usageClient() const;
     UsageViewModel* usage() const;
@@ -66,6 +70,8 @@ private:
     std::unique_ptr<ProfileStore> m_profile;
     std::unique_ptr<Palette> m_palette;
     std::unique_ptr<ShellModel> m_shell;
+    std::unique_ptr<KeySendingStatus> m_keySending;
+    std::unique_ptr<ShortcutRecorder> m_shortcutRecorder;
     std::unique_ptr<MainWindowController> m_mainWindow;
     std::unique_ptr<KeyPressRouter> m_keyRouter;
     std::unique_ptr<UsageStack> m_usage;

@@ -9,6 +9,7 @@
 #include "platform/DisplayConfig.h"
 #include "platform/FileChooser.h"
 #include "platform/KeyInjector.h"
+#include "platform/KeyboardCapture.h"
 #include "platform/LoginItem.h"
 #include "platform/ShortcutsTool.h"
 #include "platform/StatusBar.h"

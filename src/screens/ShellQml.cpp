@@ -3,10 +3,14 @@
 #include "core/SymbolImageProvider.h"
 #include "keypad/ConnectionState.h"
 #include "screens/AvatarImageProvider.h"
+#include "screens/KeySendingStatus.h"
 #include "screens/KeypadPulse.h"
 #include "screens/Palette.h"
 #include "screens/ProfileStore.h"
 #include "screens/ShellModel.h"
+#include "screens/ShortcutRecorder.h"
+#include "screens/ShortcutsScreen.h"
+#include "screens/TestScreen.h"
 
 #include <QQmlContext>
 #include <QQmlEngine>
@@ -22,6 +26,8 @@ void ShellQml::registerTypes()
         return;
     registered = true;
     qmlRegisterType<KeypadPulse>("Rizovo", 1, 0, "KeypadPulse");
+    qmlRegisterType<TestScreen>("Rizovo", 1, 0, "TestScreen");
+    qmlRegisterType<ShortcutsScreen>("Rizovo", 1, 0, "ShortcutsScreen");
     qmlRegisterUncreatableMetaObject(KeypadLink::staticMetaObject, "Rizovo", 1, 0, "KeypadLink",
                                      QStringLiteral("KeypadLink holds the connection states"));
     // The palette instance belongs to the engine's owner; each engine carries its own.
@@ -44,6 +50,8 @@ void ShellQml::prepare(QQmlEngine& engine, const Objects& objects)
     context->setContextProperty(QStringLiteral("bindings"), objects.bindings);
     context->setContextProperty(QStringLiteral("profile"), objects.profile);
     context->setContextProperty(QStringLiteral("shell"), objects.shell);
+    context->setContextProperty(QStringLiteral("keySending"), objects.keySending);
+    context->setContextProperty(QStringLiteral("shortcutRecorder"), objects.shortcutRecorder);
 }
 
 QUrl ShellQml::contentViewUrl()

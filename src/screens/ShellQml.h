@@ -7,6 +7,8 @@ class QQmlEngine;
 class Palette;
 class ProfileStore;
 class ShellModel;
+class KeySendingStatus;
+class ShortcutRecorder;
 
 /// Connects the QML module of the main window to the C++ objects it shows. QML sees the keypad link, the
 /// binding store, the profile and the shell model as the context properties `ble`, `bindings`, `profile` and
@@ -22,6 +24,9 @@ public:
         QObject* ble = nullptr;
         QObject* bindings = nullptr;
         ShellModel* shell = nullptr;
+        /// Whether keys can be sent (`keySending`) and the shortcut recording (`shortcutRecorder`).
+        KeySendingStatus* keySending = nullptr;
+        ShortcutRecorder* shortcutRecorder = nullptr;
     };
 
     /// Registers the module's C++ types; safe to call more than once.

@@ -90,6 +90,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("script");
         QTest::newRow("sidebar tabs and pressing 설정") << QStringLiteral("atspi_sidebar.py");
+        QTest::newRow("test and shortcuts tabs, recording shortcuts") << QStringLiteral("atspi_shortcuts.py");
     }
 
     void screenReaderScenario()
@@ -122,7 +123,11 @@ private Q_SLOTS:
         QVERIFY2(app.waitForStarted(testTimeout(5000)), qPrintable(app.errorString()));
 
         QProcess driver;
-        driver.setProcessEnvironment(environment());
+        // Scripts that type with XTest use the app's display; they read what the app stored.
+        QProcessEnvironment driverEnv = environment();
+        driverEnv.insert(QStringLiteral("RIZOVO_TEST_DISPLAY"), m_xvfb.display());
+        driverEnv.insert(QStringLiteral("RIZOVO_TEST_CONFIG_HOME"), appHome.filePath(QStringLiteral("config")));
+        driver.setProcessEnvironment(driverEnv);
         driver.setProcessChannelMode(QProcess::MergedChannels);
         driver.start(QString::fromLatin1(kPython), {harnessFile(script)});
         QVERIFY2(driver.waitForStarted(testTimeout(5000)), qPrintable(driver.errorString()));

@@ -1,9 +1,15 @@
+#include "FakeActionRunner.h"
+#include "FakeKeyInjector.h"
+#include "FakeKeyboardCapture.h"
 #include "TestSettings.h"
+#include "bindings/KeyBindingStore.h"
 #include "keypad/KeyEvent.h"
+#include "screens/KeySendingStatus.h"
 #include "screens/Palette.h"
 #include "screens/ProfileStore.h"
 #include "screens/ShellModel.h"
 #include "screens/ShellQml.h"
+#include "screens/ShortcutRecorder.h"
 
 #include <QAccessible>
 #include <QQmlContext>
@@ -152,6 +158,65 @@ private:
     }
 };
 
+/// The screens' machinery for QML tests (`screens`): the action runner's calls, bindings set by kind, whether
+/// keys can be sent, and keys arriving through the keyboard grab.
+class ScreensProbe : public QObject
+{
+    Q_OBJECT
+
+public:
+    ScreensProbe(FakeActionRunner& runner, KeyBindingStore& store, FakeKeyInjector& injector, KeySendingStatus& status,
+                 FakeKeyboardCapture& capture)
+        : m_runner(runner), m_store(store), m_injector(injector), m_status(status), m_capture(capture)
+    {
+    }
+
+    Q_INVOKABLE QStringList calls() const { return m_runner.calls(); }
+    Q_INVOKABLE void reset()
+    {
+        m_runner.clearCalls();
+        m_store.clearAll();
+        m_store.setRunsActions(true);
+        m_store.setTestRunsActions(false);
+        setKeySending(true, false);
+    }
+    /// Binds `position` to a sample of `kind`: "shortcut" (⇧⌘4), "rura" (new chat), "macro" (typed text),
+    /// "link" (mute).
+    Q_INVOKABLE void bind(int position, const QString& kind)
+    {
+        if (kind == QLatin1String("shortcut"))
+            m_store.set(KeyAction(ShortcutKey{21, 0x120000, QStringLiteral("⇧⌘4")}), position);
+        else if (kind == QLatin1String("rura"))
+            m_store.set(KeyAction(RuraAction(RuraAction::newChat)), position);
+        else if (kind == QLatin1String("macro"))
+            m_store.set(KeyAction(MacroAction::typeText(QStringLiteral("안녕하세요"), false)), position);
+        else if (kind == QLatin1String("link"))
+            m_store.set(KeyAction(LinkAction::system(SystemAction::muteToggle)), position);
+    }
+    Q_INVOKABLE void setKeySending(bool available, bool canAsk)
+    {
+        if (available)
+            m_injector.setTrusted(true);
+        else
+            m_injector.setMissing(KeySendingAvailability::missing(
+                canAsk ? KeySendingCause::PermissionNeeded : KeySendingCause::NoXTest, canAsk));
+        m_status.recheck();
+    }
+    Q_INVOKABLE int accessRequests() const { return m_injector.trustRequests(); }
+    /// A key through the grab: `keyCode` with `modifiers` and its characters.
+    Q_INVOKABLE void pressKey(int keyCode, double modifiers, const QString& text)
+    {
+        m_capture.press({CapturedKey::Kind::Key, quint16(keyCode), quint64(modifiers), text, {}});
+    }
+
+private:
+    FakeActionRunner& m_runner;
+    KeyBindingStore& m_store;
+    FakeKeyInjector& m_injector;
+    KeySendingStatus& m_status;
+    FakeKeyboardCapture& m_capture;
+};
+
 class Setup : public QObject
 {
     Q_OBJECT
@@ -165,7 +230,13 @@ public Q_SLOTS:
         m_profile = std::make_unique<ProfileStore>(*m_defaults, m_dir.filePath(QStringLiteral("avatar.png")), [] {});
         m_shell = std::make_unique<ShellModel>();
         m_keys = std::make_unique<FakeKeySource>();
-        ShellQml::prepare(*engine, {m_palette.get(), m_profile.get(), m_keys.get(), nullptr, m_shell.get()});
+        m_store = std::make_unique<KeyBindingStore>(*m_defaults, &m_runner);
+        m_keySending = std::make_unique<KeySendingStatus>(m_injector);
+        m_recorder = std::make_unique<ShortcutRecorder>(&m_capture, *m_store);
+        m_screens = std::make_unique<ScreensProbe>(m_runner, *m_store, m_injector, *m_keySending, m_capture);
+        ShellQml::prepare(*engine, {m_palette.get(), m_profile.get(), m_keys.get(), m_store.get(), m_shell.get(),
+                                    m_keySending.get(), m_recorder.get()});
+        engine->rootContext()->setContextProperty(QStringLiteral("screens"), m_screens.get());
         engine->rootContext()->setContextProperty(QStringLiteral("keys"), m_keys.get());
         engine->rootContext()->setContextProperty(QStringLiteral("a11y"), &m_a11y);
     }
@@ -179,6 +250,13 @@ private:
     std::unique_ptr<ShellModel> m_shell;
     std::unique_ptr<FakeKeySource> m_keys;
     AccessibilityProbe m_a11y;
+    FakeActionRunner m_runner;
+    FakeKeyInjector m_injector;
+    FakeKeyboardCapture m_capture;
+    std::unique_ptr<KeyBindingStore> m_store;
+    std::unique_ptr<KeySendingStatus> m_keySending;
+    std::unique_ptr<ShortcutRecorder> m_recorder;
+    std::unique_ptr<ScreensProbe> m_screens;
 };
 
 QUICK_TEST_MAIN_WITH_SETUP(qml_shell, Setup)

@@ -6,11 +6,13 @@
 #include "app/AppDelegate.h"
 #include "app/AppModel.h"
 #include "app/MainWindowController.h"
+#include "bindings/KeyBindingStore.h"
 #include "core/UserDefaults.h"
 #include "platform/Platform.h"
 #include "screens/AppTab.h"
 #include "screens/Palette.h"
 #include "screens/ShellModel.h"
+#include "screens/TestScreen.h"
 #include "screens/UiFont.h"
 
 #include <QApplication>
@@ -18,6 +20,7 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QQuickItem>
 #include <QQuickView>
 #include <QQuickWindow>
 #include <QTemporaryDir>
@@ -42,6 +45,28 @@ void settle()
     QEventLoop loop;
     QTimer::singleShot(150, &loop, &QEventLoop::quit);
     loop.exec();
+}
+
+// A mix of every kind of binding, so the screens show shortcuts, deck actions, macros and links.
+void seedBindings(KeyBindingStore& store)
+{
+    store.set(KeyAction(ShortcutKey{21, 0x120000, QStringLiteral("⇧⌘4")}), 1);
+    store.set(KeyAction(RuraAction(RuraAction::newChat)), 2);
+    store.set(KeyAction(MacroAction::typeText(QStringLiteral("수고하셨습니다!"), true)), 3);
+    store.set(KeyAction(LinkAction::system(SystemAction::muteToggle)), 5);
+    store.set(KeyAction(ShortcutKey{36, 0x1C0000, QStringLiteral("⌃⌥⌘↩")}), 6);
+    store.set(KeyAction(LinkAction::openURL(QStringLiteral("https://claude.ai/new"))), 8);
+    store.set(KeyAction(RuraAction(RuraAction::usagePanel)), 11);
+    store.set(KeyAction(ShortcutKey{40, 0x60000, QStringLiteral("⌃⇧K")}), 14);
+}
+
+// On the test screen, key 3 was the last one pressed and stays lit for the picture.
+void pressOnTestScreen(QQuickView& window)
+{
+    if (auto* screen = window.rootObject()->findChild<TestScreen*>()) {
+        screen->setDuration(60000);
+        screen->pressed(3);
+    }
 }
 
 } // namespace
@@ -77,6 +102,7 @@ int main(int argc, char** argv)
     defaults->registerDefaults(AppDelegate::registeredDefaults());
     Platform platform = makePlatform({.virtualKeypad = true});
     AppModel model(platform, std::move(defaults));
+    seedBindings(*model.bindings());
     Palette& palette = *model.palette();
     ShellModel& shell = *model.shell();
     MainWindowController& controller = *model.mainWindow();
@@ -94,6 +120,8 @@ int main(int argc, char** argv)
             continue;
         }
         shell.setSelection(raw);
+        if (raw == QLatin1String("test"))
+            pressOnTestScreen(*window);
         for (const bool dark : {false, true}) {
             palette.setForcedDark(dark);
             settle(); // let images load and the scene settle

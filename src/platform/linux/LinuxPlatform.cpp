@@ -15,6 +15,7 @@
 #include "platform/linux/QtSystemTrayStatusBar.h"
 #include "platform/linux/ScriptsFolderShortcutsTool.h"
 #include "platform/linux/X11KeyInjector.h"
+#include "platform/linux/X11KeyboardCapture.h"
 #include "platform/linux/XRandrDisplayConfig.h"
 #include "platform/linux/XdgDesktop.h"
 #include "platform/virtual/VirtualKeypadCentral.h"
@@ -38,6 +39,7 @@ Platform makePlatform(const PlatformOptions& options)
     platform.colorScheme = std::make_unique<PortalColorSchemeMonitor>();
     platform.statusBar = std::make_unique<QtSystemTrayStatusBar>(platform.colorScheme.get());
     platform.keyInjector = std::make_unique<X11KeyInjector>();
+    platform.keyboardCapture = std::make_unique<X11KeyboardCapture>();
     platform.desktop = std::make_unique<XdgDesktop>();
     platform.systemControl = std::make_unique<CommandSystemControl>();
     platform.displayConfig = std::make_unique<XRandrDisplayConfig>();
