@@ -19,7 +19,12 @@ TrayPopoverController::TrayPopoverController(FloatingEngine& qml, OutsideClickMo
 TrayPopoverController::~TrayPopoverController()
 {
     m_watch.reset();
-    delete m_window.data();
+    if (QQuickView* window = m_window.data()) {
+        m_window = nullptr;
+        window->removeEventFilter(this);
+        window->disconnect(this);
+        delete window;
+    }
 }
 
 void TrayPopoverController::showPopover(const QRect& iconGeometry, const QPoint& pointer)

@@ -21,7 +21,11 @@ UsagePanelController::UsagePanelController(UsageViewModel& usage, FloatingEngine
 UsagePanelController::~UsagePanelController()
 {
     m_watch.reset();
-    delete m_window.data();
+    if (QQuickView* window = m_window.data()) {
+        m_window = nullptr;
+        window->disconnect(this);
+        delete window;
+    }
 }
 
 void UsagePanelController::toggleUsagePanel()
