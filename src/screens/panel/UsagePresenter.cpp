@@ -4,8 +4,6 @@
 #include "screens/panel/UsagePanelRules.h"
 #include "usage/UsageViewModel.h"
 
-#include <QLocale>
-
 using namespace UsagePanelRules;
 
 UsagePresenter::UsagePresenter(UsageViewModel* usage, ActionRunner* runner, QObject* parent)
@@ -50,7 +48,7 @@ QString UsagePresenter::timeText(const QVariant& value) const
     const QDateTime time = value.toDateTime();
     if (!time.isValid())
         return {};
-    return QLocale().toString(time.toLocalTime().time(), QLocale::ShortFormat);
+    return time.toLocalTime().toString(QStringLiteral("HH:mm"));
 }
 
 QString UsagePresenter::resetText(const QVariant& value) const
@@ -62,7 +60,7 @@ QString UsagePresenter::resetText(const QVariant& value) const
     return QStringLiteral("%1월 %2일 %3 리셋")
         .arg(local.date().month())
         .arg(local.date().day())
-        .arg(QLocale().toString(local.time(), QLocale::ShortFormat));
+        .arg(local.toString(QStringLiteral("HH:mm")));
 }
 
 QVariantList UsagePresenter::failureButtons(int reason) const

@@ -24,9 +24,9 @@ public:
     Q_INVOKABLE QString tone(double utilization) const;
     /// What the content shows for a model state: "loaded", "failed" or "loading" (idle shows as loading).
     Q_INVOKABLE QString phase(int state) const;
-    /// The local time of `value` without the date, or "" when it is no valid time.
+    /// The local time of `value` without the date ("15:04"), or "" when it is no valid time.
     Q_INVOKABLE QString timeText(const QVariant& value) const;
-    /// "M월 d일 " and the local time, then " 리셋"; "" when `value` is no valid time.
+    /// "M월 d일 HH:mm 리셋" in local time; "" when `value` is no valid time.
     Q_INVOKABLE QString resetText(const QVariant& value) const;
     /// The buttons of the failed state for a `UsageViewModel::Failure`: maps of `title`, `action`, `prominent`.
     Q_INVOKABLE QVariantList failureButtons(int reason) const;
