@@ -4,6 +4,7 @@
 #include "screens/ProfileStore.h"
 #include "screens/ShellModel.h"
 #include "screens/ShellQml.h"
+#include "screens/panel/UsagePresenter.h"
 
 #include <QAccessible>
 #include <QQmlContext>
@@ -168,6 +169,8 @@ public Q_SLOTS:
         ShellQml::prepare(*engine, {m_palette.get(), m_profile.get(), m_keys.get(), nullptr, m_shell.get()});
         engine->rootContext()->setContextProperty(QStringLiteral("keys"), m_keys.get());
         engine->rootContext()->setContextProperty(QStringLiteral("a11y"), &m_a11y);
+        // The usage content's presenter without a model or runner: its actions are only announced.
+        engine->rootContext()->setContextProperty(QStringLiteral("usagePresenter"), &m_usagePresenter);
     }
 
 private:
@@ -179,6 +182,7 @@ private:
     std::unique_ptr<ShellModel> m_shell;
     std::unique_ptr<FakeKeySource> m_keys;
     AccessibilityProbe m_a11y;
+    UsagePresenter m_usagePresenter{nullptr, nullptr};
 };
 
 QUICK_TEST_MAIN_WITH_SETUP(qml_shell, Setup)
