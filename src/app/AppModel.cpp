@@ -72,6 +72,8 @@ AppModel::AppModel(Platform& platform, std::unique_ptr<UserDefaults> defaults, Q
     connect(m_usagePresenter.get(), &UsagePresenter::leftApplication, m_usagePanel.get(), &UsagePanelController::close);
     connect(m_usagePresenter.get(), &UsagePresenter::leftApplication, m_popover.get(),
             &TrayPopoverController::closePopover);
+    // The deck's `usagePanel` action toggles the panel.
+    static_cast<DesktopActionRunner*>(m_actionRunner.get())->setUsagePanel(m_usagePanel.get());
     // A click on the tray icon toggles the popover.
     m_menuBar->setPopover(m_popover.get());
     if (p.colorScheme)
