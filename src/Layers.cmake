@@ -18,6 +18,7 @@ set(RIZOVO_CORE_SOURCES
 set(RIZOVO_PLATFORM_SOURCES
   platform/BleCentral.h platform/Clipboard.h platform/ColorSchemeMonitor.h platform/FileChooser.h
   platform/LoginItem.h platform/CredentialSource.h platform/Desktop.h
+  platform/Compositing.h platform/OutsideClickMonitor.h
   platform/DisplayConfig.h platform/FiniteInput.h platform/KeyInjector.h platform/KeypadIdentity.h
   platform/ModifierFlags.h platform/ShortcutsTool.h platform/StatusBar.h platform/SystemControl.h
   platform/WakeMonitor.h
@@ -44,11 +45,13 @@ set(RIZOVO_PLATFORM_LINUX_SOURCES
   platform/linux/ProcessRunner.cpp platform/linux/ProcessRunner.h
   platform/linux/QtSystemTrayStatusBar.cpp platform/linux/QtSystemTrayStatusBar.h
   platform/linux/ScriptsFolderShortcutsTool.cpp platform/linux/ScriptsFolderShortcutsTool.h
+  platform/linux/X11Compositing.cpp platform/linux/X11Compositing.h
   platform/linux/X11ErrorTrap.cpp platform/linux/X11ErrorTrap.h
   platform/linux/X11KeyInjector.cpp platform/linux/X11KeyInjector.h
   platform/linux/X11KeyboardCapture.cpp platform/linux/X11KeyboardCapture.h
   platform/linux/X11Keymap.cpp platform/linux/X11Keymap.h
   platform/linux/X11KeyTable.cpp platform/linux/X11KeyTable.h
+  platform/linux/X11OutsideClickMonitor.cpp platform/linux/X11OutsideClickMonitor.h
   platform/linux/X11TypingPlanner.cpp platform/linux/X11TypingPlanner.h
   platform/linux/X11WindowFinder.cpp platform/linux/X11WindowFinder.h
   platform/linux/XRandrDisplayConfig.cpp platform/linux/XRandrDisplayConfig.h
@@ -96,6 +99,7 @@ set(RIZOVO_MENUBAR_SOURCES
   menubar/MenuBarUsage.h
   menubar/PixelCharacter.cpp menubar/PixelCharacter.h
   menubar/StatusImage.cpp menubar/StatusImage.h
+  menubar/TrayClickRule.cpp menubar/TrayClickRule.h menubar/TrayPopover.h
   menubar/UsageModelMenuBarUsage.cpp menubar/UsageModelMenuBarUsage.h)
 
 set(RIZOVO_SCREENS_SOURCES
@@ -110,7 +114,13 @@ set(RIZOVO_SCREENS_SOURCES
   screens/ShortcutRecorder.cpp screens/ShortcutRecorder.h
   screens/ShortcutsScreen.cpp screens/ShortcutsScreen.h
   screens/TestScreen.cpp screens/TestScreen.h
-  screens/UiFont.cpp screens/UiFont.h)
+  screens/UiFont.cpp screens/UiFont.h
+  screens/panel/FloatingEngine.cpp screens/panel/FloatingEngine.h
+  screens/panel/PopoverPlacement.cpp screens/panel/PopoverPlacement.h
+  screens/panel/TrayPopoverController.cpp screens/panel/TrayPopoverController.h
+  screens/panel/UsagePanelController.cpp screens/panel/UsagePanelController.h
+  screens/panel/UsagePanelRules.cpp screens/panel/UsagePanelRules.h
+  screens/panel/UsagePresenter.cpp screens/panel/UsagePresenter.h)
 
 # The QML module of the main window, under qrc:/qt/qml/Rizovo/ (paths relative to screens/qml).
 set(RIZOVO_QML_FILES
@@ -118,7 +128,8 @@ set(RIZOVO_QML_FILES
   AvatarView.qml Card.qml ContentView.qml Page.qml PillButtonStyle.qml PlaceholderView.qml RizovoLogo.qml
   SegmentedRow.qml SidebarRow.qml SidebarView.qml SliderRow.qml StatusPill.qml Switch.qml SymbolIcon.qml
   ToggleRow.qml UserButton.qml
-  TestView.qml ShortcutsView.qml ShortcutRecorderButton.qml AccessibilityBanner.qml)
+  TestView.qml ShortcutsView.qml ShortcutRecorderButton.qml AccessibilityBanner.qml
+  MenuBarPanel.qml MenuPanelButton.qml UsageBar.qml UsageContentView.qml UsagePanelView.qml)
 
 set(RIZOVO_APP_SOURCES
   app/AppDelegate.cpp app/AppDelegate.h

@@ -20,6 +20,10 @@
 #include "screens/ShellModel.h"
 #include "screens/ShellQml.h"
 #include "screens/ShortcutRecorder.h"
+#include "screens/panel/FloatingEngine.h"
+#include "screens/panel/TrayPopoverController.h"
+#include "screens/panel/UsagePanelController.h"
+#include "screens/panel/UsagePresenter.h"
 #include "usage/ClaudeCredentialStore.h"
 #include "usage/UsageClient.h"
 #include "usage/UsageViewModel.h"
@@ -62,8 +66,22 @@ AppModel::AppModel(Platform& platform, std::unique_ptr<UserDefaults> defaults, Q
     m_usage = std::make_unique<UsageStack>(makeUsageStack(p.credentialSource, *p.clock));
     m_trayUsage = std::make_unique<UsageModelMenuBarUsage>(*m_usage->model);
     m_menuBar = std::make_unique<MenuBarController>(*m_defaults, *m_trayUsage, *p.statusBar, *p.wakeMonitor);
-    // Until the popover exists a click on the tray icon shows the main window.
-    m_menuBar->setClickHandler([this] { m_mainWindow->show(); });
+    // The floating windows: the usage panel and the tray's popover share one QML engine, made on first use.
+    m_usagePresenter = std::make_unique<UsagePresenter>(m_usage->model.get(), m_actionRunner.get());
+    m_floatingQml = std::make_unique<FloatingEngine>(
+        ShellQml::Objects{m_palette.get(), m_profile.get(), m_ble.get(), m_bindings.get(), m_shell.get()},
+        m_usage->model.get(), m_usagePresenter.get());
+    m_usagePanel = std::make_unique<UsagePanelController>(*m_usage->model, *m_floatingQml, p.outsideClicks.get(),
+                                                          p.compositing.get());
+    m_popover = std::make_unique<TrayPopoverController>(*m_floatingQml, p.outsideClicks.get());
+    m_popover->setShowMainWindow([this] { m_mainWindow->show(); });
+    connect(m_usagePresenter.get(), &UsagePresenter::leftApplication, m_usagePanel.get(), &UsagePanelController::close);
+    connect(m_usagePresenter.get(), &UsagePresenter::leftApplication, m_popover.get(),
+            &TrayPopoverController::closePopover);
+    // The deck's `usagePanel` action toggles the panel.
+    static_cast<DesktopActionRunner*>(m_actionRunner.get())->setUsagePanel(m_usagePanel.get());
+    // A click on the tray icon toggles the popover.
+    m_menuBar->setPopover(m_popover.get());
     if (p.colorScheme)
         connect(p.colorScheme.get(), &ColorSchemeMonitor::prefersDarkChanged, m_menuBar.get(),
                 &MenuBarController::render);

@@ -8,6 +8,7 @@
 
 class ActionRunner;
 class ClaudeCredentialStore;
+class FloatingEngine;
 class KeyBindingStore;
 class KeyPressRouter;
 class KeySendingStatus;
@@ -18,7 +19,10 @@ class MenuBarUsage;
 class Palette;
 class ProfileStore;
 class ShellModel;
+class TrayPopoverController;
 class UsageClient;
+class UsagePanelController;
+class UsagePresenter;
 class UsageViewModel;
 class UserDefaults;
 struct Platform;
@@ -59,8 +63,12 @@ public:
     ClaudeCredentialStore* credentials() const;
     UsageClient* usageClient() const;
     UsageViewModel* usage() const;
-    /// The tray controller (not started; a click on its icon shows the main window).
+    /// The tray controller (not started; a click on its icon toggles the popover).
     MenuBarController* menuBar() const { return m_menuBar.get(); }
+    /// The floating usage panel (the deck's `usagePanel` action toggles it; the tray menu shows it).
+    UsagePanelController* usagePanel() const { return m_usagePanel.get(); }
+    /// The tray icon's popover.
+    TrayPopoverController* trayPopover() const { return m_popover.get(); }
 
 private:
     std::unique_ptr<UserDefaults> m_defaults;
@@ -77,4 +85,8 @@ private:
     std::unique_ptr<UsageStack> m_usage;
     std::unique_ptr<MenuBarUsage> m_trayUsage;
     std::unique_ptr<MenuBarController> m_menuBar;
+    std::unique_ptr<UsagePresenter> m_usagePresenter;
+    std::unique_ptr<FloatingEngine> m_floatingQml;
+    std::unique_ptr<UsagePanelController> m_usagePanel;
+    std::unique_ptr<TrayPopoverController> m_popover;
 };

@@ -18,6 +18,8 @@ class Clipboard;
 class FileChooser;
 class LoginItem;
 class KeyboardCapture;
+class OutsideClickMonitor;
+class Compositing;
 
 /// The platform services the application needs, built once by `makePlatform()` and handed to the
 /// composition root. Each interface has a Linux backend in platform/linux and a fake in tests/support.
@@ -39,6 +41,10 @@ struct Platform
     std::unique_ptr<KeyboardCapture> keyboardCapture;
     /// Starting at login; may be missing where the system offers none.
     std::unique_ptr<LoginItem> loginItem;
+    /// Presses outside the floating windows; missing where the session does not let us see them.
+    std::unique_ptr<OutsideClickMonitor> outsideClicks;
+    /// Whether windows may be translucent; missing means they may not.
+    std::unique_ptr<Compositing> compositing;
     /// Shared with the threads that read it, which may outlive the platform when a read hangs.
     std::shared_ptr<CredentialSource> credentialSource;
     /// The keypad's input when it can end (the virtual keypad on standard input): not owned, it is

@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QImage>
 #include <QObject>
+#include <QRect>
 #include <QString>
 
 #include <memory>
@@ -20,10 +21,15 @@ public:
     virtual void setImage(const QImage& image) = 0;
     /// Sets the tooltip; lines are separated by line feeds.
     virtual void setToolTip(const QString& text) = 0;
+    /// Where the icon is on the screen (global, logical coordinates); empty when the tray host does not say
+    /// (StatusNotifierItem hosts draw the icon themselves).
+    virtual QRect geometry() const { return {}; }
 
 Q_SIGNALS:
-    /// The user clicked the icon (primary button).
+    /// The user clicked the icon once (primary button); the first click of a double click also comes here.
     void clicked();
+    /// The second click of a double click on the icon.
+    void doubleClicked();
 };
 
 /// The desktop's tray. Destroying a StatusItem removes it from the tray.

@@ -10,6 +10,7 @@
 #include "screens/ShellModel.h"
 #include "screens/ShellQml.h"
 #include "screens/ShortcutRecorder.h"
+#include "screens/panel/UsagePresenter.h"
 
 #include <QAccessible>
 #include <QQmlContext>
@@ -239,6 +240,8 @@ public Q_SLOTS:
         engine->rootContext()->setContextProperty(QStringLiteral("screens"), m_screens.get());
         engine->rootContext()->setContextProperty(QStringLiteral("keys"), m_keys.get());
         engine->rootContext()->setContextProperty(QStringLiteral("a11y"), &m_a11y);
+        // The usage content's presenter without a model or runner: its actions are only announced.
+        engine->rootContext()->setContextProperty(QStringLiteral("usagePresenter"), &m_usagePresenter);
     }
 
 private:
@@ -257,6 +260,7 @@ private:
     std::unique_ptr<KeySendingStatus> m_keySending;
     std::unique_ptr<ShortcutRecorder> m_recorder;
     std::unique_ptr<ScreensProbe> m_screens;
+    UsagePresenter m_usagePresenter{nullptr, nullptr};
 };
 
 QUICK_TEST_MAIN_WITH_SETUP(qml_shell, Setup)

@@ -1,8 +1,10 @@
 // Renders the main window offscreen and writes one PNG per tab, in light and in dark:
 //   rizovo_screenshots OUTPUT_DIR [TAB...]
-// Files are named TAB-light.png and TAB-dark.png. Settings and data go to a throw-away folder, so the
-// user's own settings are never read or changed.
+// Files are named TAB-light.png and TAB-dark.png. The names "panel" and "popover" render the usage panel in
+// each state (panel-STATE-light.png, …, with and without a compositor) and the tray's popover. Settings and data go to
+// a throw-away folder, so the user's own settings are never read or changed.
 
+#include "UsageSnapshot.h"
 #include "app/AppDelegate.h"
 #include "app/AppModel.h"
 #include "app/MainWindowController.h"
@@ -14,6 +16,8 @@
 #include "screens/ShellModel.h"
 #include "screens/TestScreen.h"
 #include "screens/UiFont.h"
+#include "screens/panel/FloatingEngine.h"
+#include "screens/panel/UsagePresenter.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -67,6 +71,117 @@ void pressOnTestScreen(QQuickView& window)
         screen->setDuration(60000);
         screen->pressed(3);
     }
+UsageBucket bucket(const char* key, const char* label, double utilization, const QDateTime& resetsAt)
+{
+    UsageBucket b;
+    b.key = QString::fromLatin1(key);
+    b.label = QString::fromUtf8(label);
+    b.utilization = utilization;
+    b.resetsAt = resetsAt;
+    return b;
+}
+
+// The usage states the panel shows, by name.
+QList<std::pair<QString, std::shared_ptr<UsageSnapshot>>> usageStates()
+{
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const QVariantList all{
+        QVariant::fromValue(bucket("five_hour", "5시간 세션", 42.7, now.addSecs(3 * 3600))),
+        QVariant::fromValue(bucket("seven_day", "주간 · 전체", 84.6, now.addDays(3))),
+        QVariant::fromValue(bucket("seven_day_opus", "주간 · Opus", 91.2, now.addDays(3))),
+        QVariant::fromValue(bucket("seven_day_sonnet", "주간 · Sonnet", 12.0, QDateTime())),
+        QVariant::fromValue(bucket("seven_day_oauth_apps", "주간 · 연동 앱", 0.0, now.addDays(5))),
+    };
+    using S = UsageViewModel::LoadState;
+    using F = UsageViewModel::Failure;
+    auto make = [&](S state, F reason, const char* message, const char* lastError, bool approval) {
+        auto s = std::make_shared<UsageSnapshot>();
+        s->state = int(state);
+        s->failedReason = int(reason);
+        s->failedMessage = QString::fromUtf8(message);
+        s->lastError = QString::fromUtf8(lastError);
+        s->needsKeychainApproval = approval;
+        if (state == S::loaded) {
+            s->buckets = all;
+            s->updatedAt = now;
+        }
+        return s;
+    };
+    const char* offline = "네트워크에 연결할 수 없어요. 연결을 확인한 뒤 다시 시도해 주세요.";
+    return {
+        {QStringLiteral("loading"), make(S::loading, F::general, "", "", false)},
+        {QStringLiteral("loaded"), make(S::loaded, F::general, "", "", false)},
+        {QStringLiteral("loaded-stale"), make(S::loaded, F::general, "", offline, false)},
+        {QStringLiteral("loaded-approval"), make(S::loaded, F::general, "", "", true)},
+        {QStringLiteral("failed-general"), make(S::failed, F::general, offline, offline, false)},
+        {QStringLiteral("failed-tokenExpired"),
+         make(S::failed, F::tokenExpired,
+              "Claude Code 토큰이 만료됐어요. 터미널에서 claude를 한 번 실행하면 자동으로 갱신돼요.", "", false)},
+        {QStringLiteral("failed-keychainApproval"),
+         make(S::failed, F::keychainApproval, "Claude 로그인 정보를 읽으려면 키체인 접근 허용이 필요해요.", "", true)},
+    };
+}
+
+// Writes `view` (sized to its content) as OUTPUT_DIR/NAME.png; false when it could not.
+bool grabFloating(QQuickView& view, const QString& outputDir, const QString& name)
+{
+    const QQuickItem* root = view.rootObject();
+    if (!root)
+        return false;
+    view.resize(qCeil(root->implicitWidth()), qCeil(root->implicitHeight()));
+    view.show();
+    if (!waitUntilExposed(view))
+        return false;
+    settle();
+    view.resize(qCeil(root->implicitWidth()), qCeil(root->implicitHeight()));
+    settle();
+    const QString path = QDir(outputDir).filePath(name + QStringLiteral(".png"));
+    if (!view.grabWindow().save(path)) {
+        std::fprintf(stderr, "rizovo_screenshots: cannot write %s\n", qPrintable(path));
+        return false;
+    }
+    std::printf("%s\n", qPrintable(path));
+    return true;
+}
+
+// The usage panel in every state, light and dark, translucent (with a compositor) and opaque; and the popover.
+int renderFloating(AppModel& model, const QString& outputDir, bool panel, bool popover)
+{
+    int failures = 0;
+    UsagePresenter presenter(nullptr, nullptr);
+    const ShellQml::Objects objects{model.palette(), model.profile(), model.ble(), model.bindings(), model.shell()};
+    for (const auto& [state, snapshot] : usageStates()) {
+        const bool wanted =
+            (panel && state != QLatin1String("loaded-approval")) || (popover && state == QLatin1String("loaded"));
+        if (!wanted)
+            continue;
+        FloatingEngine qml(objects, snapshot.get(), &presenter);
+        for (const bool dark : {false, true}) {
+            model.palette()->setForcedDark(dark);
+            const QString tone = dark ? QStringLiteral("dark") : QStringLiteral("light");
+            if (panel) {
+                for (const bool translucent : {true, false}) {
+                    auto view = qml.createView(QStringLiteral("UsagePanelView.qml"),
+                                               {{QStringLiteral("translucent"), translucent}});
+                    if (translucent) {
+                        QSurfaceFormat format = view->format();
+                        format.setAlphaBufferSize(8);
+                        view->setFormat(format);
+                        view->setColor(Qt::transparent);
+                    }
+                    const QString name = QStringLiteral("panel-%1-%2%3")
+                                             .arg(state, tone, translucent ? QString() : QStringLiteral("-opaque"));
+                    failures += grabFloating(*view, outputDir, name) ? 0 : 1;
+                }
+            }
+            if (popover && state == QLatin1String("loaded")) {
+                auto view = qml.createView(QStringLiteral("MenuBarPanel.qml"));
+                failures += grabFloating(*view, outputDir, QStringLiteral("popover-%1").arg(tone)) ? 0 : 1;
+            }
+        }
+    }
+    model.palette()->setForcedDark(std::nullopt);
+    return failures;
 }
 
 } // namespace
@@ -113,6 +228,8 @@ int main(int argc, char** argv)
         return 1;
 
     int failures = 0;
+    const bool panel = tabs.removeAll(QStringLiteral("panel")) > 0 || args.size() == 1;
+    const bool popover = tabs.removeAll(QStringLiteral("popover")) > 0 || args.size() == 1;
     for (const QString& raw : tabs) {
         if (!AppTab::fromRawValue(raw)) {
             std::fprintf(stderr, "rizovo_screenshots: unknown tab %s\n", qPrintable(raw));
@@ -135,5 +252,6 @@ int main(int argc, char** argv)
             }
         }
     }
+    failures += renderFloating(model, outputDir, panel, popover);
     return failures == 0 ? 0 : 1;
 }

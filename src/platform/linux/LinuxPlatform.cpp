@@ -14,13 +14,16 @@
 #include "platform/linux/QtFileChooser.h"
 #include "platform/linux/QtSystemTrayStatusBar.h"
 #include "platform/linux/ScriptsFolderShortcutsTool.h"
+#include "platform/linux/X11Compositing.h"
 #include "platform/linux/X11KeyInjector.h"
 #include "platform/linux/X11KeyboardCapture.h"
+#include "platform/linux/X11OutsideClickMonitor.h"
 #include "platform/linux/XRandrDisplayConfig.h"
 #include "platform/linux/XdgDesktop.h"
 #include "platform/virtual/VirtualKeypadCentral.h"
 
 #include <QDBusConnection>
+#include <QGuiApplication>
 
 Platform makePlatform(const PlatformOptions& options)
 {
@@ -49,6 +52,11 @@ Platform makePlatform(const PlatformOptions& options)
     platform.fileChooser =
         std::make_unique<PortalFileChooser>(QDBusConnection::sessionBus(), std::make_unique<QtFileChooser>());
     platform.credentialSource = makeCredentialSource();
+    // Floating windows see presses elsewhere and translucency only where Qt itself draws on X11.
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+        platform.outsideClicks = std::make_unique<X11OutsideClickMonitor>();
+        platform.compositing = std::make_unique<X11Compositing>();
+    }
     return platform;
 }
 

@@ -17,8 +17,10 @@ public:
     QtSystemTrayStatusItem()
     {
         connect(&m_icon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-            if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick)
+            if (reason == QSystemTrayIcon::Trigger)
                 Q_EMIT clicked();
+            else if (reason == QSystemTrayIcon::DoubleClick)
+                Q_EMIT doubleClicked();
         });
     }
     ~QtSystemTrayStatusItem() override { m_icon.hide(); }
@@ -37,6 +39,8 @@ public:
         if (m_icon.toolTip() != text)
             m_icon.setToolTip(text);
     }
+
+    QRect geometry() const override { return m_icon.geometry(); }
 
 private:
     QSystemTrayIcon m_icon;
