@@ -90,6 +90,9 @@ void MenuBarController::installStatusItem()
         if (m_clickHandler)
             m_clickHandler();
     });
+    connect(m_statusItem.get(), &StatusItem::openRequested, this, &MenuBarController::openWindowRequested);
+    connect(m_statusItem.get(), &StatusItem::usageRequested, this, &MenuBarController::usagePanelRequested);
+    connect(m_statusItem.get(), &StatusItem::quitRequested, this, &MenuBarController::quitRequested);
 }
 
 void MenuBarController::removeStatusItem()
