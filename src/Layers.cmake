@@ -48,6 +48,7 @@ set(RIZOVO_PLATFORM_LINUX_SOURCES
   platform/linux/X11TypingPlanner.cpp platform/linux/X11TypingPlanner.h
   platform/linux/X11WindowFinder.cpp platform/linux/X11WindowFinder.h
   platform/linux/XRandrDisplayConfig.cpp platform/linux/XRandrDisplayConfig.h
+  platform/linux/XdgAutostartLoginItem.cpp platform/linux/XdgAutostartLoginItem.h
   platform/linux/XdgDesktop.cpp platform/linux/XdgDesktop.h
   platform/virtual/VirtualKeypadCentral.cpp platform/virtual/VirtualKeypadCentral.h)
 
