@@ -98,10 +98,12 @@ set(RIZOVO_SCREENS_SOURCES
   screens/AppTab.cpp screens/AppTab.h
   screens/AvatarImageProvider.cpp screens/AvatarImageProvider.h
   screens/KeypadPulse.cpp screens/KeypadPulse.h
+  screens/MenuBarViewModel.cpp screens/MenuBarViewModel.h
   screens/Palette.cpp screens/Palette.h
   screens/ProfileStore.cpp screens/ProfileStore.h
   screens/ShellModel.cpp screens/ShellModel.h
   screens/ShellQml.cpp screens/ShellQml.h
+  screens/StatusPreviewImageProvider.cpp screens/StatusPreviewImageProvider.h
   screens/UiFont.cpp screens/UiFont.h)
 
 # The QML module of the main window, under qrc:/qt/qml/Rizovo/ (paths relative to screens/qml).
@@ -109,7 +111,8 @@ set(RIZOVO_QML_FILES
   qmldir
   AvatarView.qml Card.qml ContentView.qml Page.qml PillButtonStyle.qml PlaceholderView.qml RizovoLogo.qml
   SegmentedRow.qml SidebarRow.qml SidebarView.qml SliderRow.qml StatusPill.qml Switch.qml SymbolIcon.qml
-  ToggleRow.qml UserButton.qml)
+  ToggleRow.qml UserButton.qml
+  MenuBarView.qml)
 
 set(RIZOVO_APP_SOURCES
   app/AppDelegate.cpp app/AppDelegate.h

@@ -14,6 +14,7 @@
 #include "platform/Desktop.h"
 #include "platform/Platform.h"
 #include "platform/WakeMonitor.h"
+#include "screens/MenuBarViewModel.h"
 #include "screens/Palette.h"
 #include "screens/ProfileStore.h"
 #include "screens/ShellModel.h"
@@ -46,7 +47,9 @@ AppModel::AppModel(Platform& platform, std::unique_ptr<UserDefaults> defaults, Q
     m_palette = std::make_unique<Palette>(p.colorScheme.get());
     m_shell = std::make_unique<ShellModel>();
     m_mainWindow = std::make_unique<MainWindowController>(*m_defaults, [this](QQmlEngine& engine) {
-        ShellQml::prepare(engine, {m_palette.get(), m_profile.get(), m_ble.get(), m_bindings.get(), m_shell.get()});
+        ShellQml::Objects objects{m_palette.get(), m_profile.get(), m_ble.get(), m_bindings.get(), m_shell.get()};
+        objects.menuBarView = m_menuBarView.get();
+        ShellQml::prepare(engine, objects);
     });
     // From now on key presses reach the bindings.
     m_keyRouter = std::make_unique<KeyPressRouter>(*m_ble, *m_bindings, *m_shell,
@@ -60,6 +63,15 @@ AppModel::AppModel(Platform& platform, std::unique_ptr<UserDefaults> defaults, Q
     if (p.colorScheme)
         connect(p.colorScheme.get(), &ColorSchemeMonitor::prefersDarkChanged, m_menuBar.get(),
                 &MenuBarController::render);
+    // The tray icon's menu: hosts that never send a click reach the window and quitting through it.
+    connect(m_menuBar.get(), &MenuBarController::openWindowRequested, m_mainWindow.get(), &MainWindowController::show);
+    connect(m_menuBar.get(), &MenuBarController::quitRequested, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+
+    UsageViewModel& usageModel = *m_usage->model;
+    m_menuBarView = std::make_unique<MenuBarViewModel>(*m_defaults, *m_trayUsage, p.loginItem.get(),
+                                                       [&usageModel] { return usageModel.lastAttemptIsFresh(); });
+    connect(m_menuBarView.get(), &MenuBarViewModel::showWindowRequested, m_mainWindow.get(),
+            &MainWindowController::show);
 }
 
 AppModel::~AppModel() = default;

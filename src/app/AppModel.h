@@ -13,6 +13,7 @@ class KeyPressRouter;
 class MainWindowController;
 class MenuBarController;
 class MenuBarUsage;
+class MenuBarViewModel;
 class Palette;
 class ProfileStore;
 class ShellModel;
@@ -57,6 +58,8 @@ public:
     UsageViewModel* usage() const;
     /// The tray controller (not started; a click on its icon shows the main window).
     MenuBarController* menuBar() const { return m_menuBar.get(); }
+    /// The backend of the "메뉴 막대" screen.
+    MenuBarViewModel* menuBarView() const { return m_menuBarView.get(); }
 
 private:
     std::unique_ptr<UserDefaults> m_defaults;
@@ -71,4 +74,5 @@ private:
     std::unique_ptr<UsageStack> m_usage;
     std::unique_ptr<MenuBarUsage> m_trayUsage;
     std::unique_ptr<MenuBarController> m_menuBar;
+    std::unique_ptr<MenuBarViewModel> m_menuBarView;
 };

@@ -4,9 +4,11 @@
 #include "keypad/ConnectionState.h"
 #include "screens/AvatarImageProvider.h"
 #include "screens/KeypadPulse.h"
+#include "screens/MenuBarViewModel.h"
 #include "screens/Palette.h"
 #include "screens/ProfileStore.h"
 #include "screens/ShellModel.h"
+#include "screens/StatusPreviewImageProvider.h"
 
 #include <QQmlContext>
 #include <QQmlEngine>
@@ -44,6 +46,10 @@ void ShellQml::prepare(QQmlEngine& engine, const Objects& objects)
     context->setContextProperty(QStringLiteral("bindings"), objects.bindings);
     context->setContextProperty(QStringLiteral("profile"), objects.profile);
     context->setContextProperty(QStringLiteral("shell"), objects.shell);
+    if (objects.menuBarView) {
+        context->setContextProperty(QStringLiteral("menuBarView"), objects.menuBarView);
+        engine.addImageProvider(QStringLiteral("statuspreview"), new StatusPreviewImageProvider(objects.menuBarView));
+    }
 }
 
 QUrl ShellQml::contentViewUrl()

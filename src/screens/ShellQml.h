@@ -4,6 +4,7 @@
 
 class QObject;
 class QQmlEngine;
+class MenuBarViewModel;
 class Palette;
 class ProfileStore;
 class ShellModel;
@@ -22,6 +23,8 @@ public:
         QObject* ble = nullptr;
         QObject* bindings = nullptr;
         ShellModel* shell = nullptr;
+        /// The "메뉴 막대" screen's backend (`menuBarView`, and the preview's image provider); may be null.
+        MenuBarViewModel* menuBarView = nullptr;
     };
 
     /// Registers the module's C++ types; safe to call more than once.
