@@ -69,10 +69,11 @@ private:
     std::unique_ptr<ProfileStore> m_profile;
     std::unique_ptr<Palette> m_palette;
     std::unique_ptr<ShellModel> m_shell;
+    // Declared before the window so that it outlives the screen that shows it.
+    std::unique_ptr<MenuBarViewModel> m_menuBarView;
     std::unique_ptr<MainWindowController> m_mainWindow;
     std::unique_ptr<KeyPressRouter> m_keyRouter;
     std::unique_ptr<UsageStack> m_usage;
     std::unique_ptr<MenuBarUsage> m_trayUsage;
     std::unique_ptr<MenuBarController> m_menuBar;
-    std::unique_ptr<MenuBarViewModel> m_menuBarView;
 };
