@@ -90,6 +90,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("script");
         QTest::newRow("sidebar tabs and pressing 설정") << QStringLiteral("atspi_sidebar.py");
+        QTest::newRow("메뉴 막대 controls by name") << QStringLiteral("atspi_menubar.py");
     }
 
     void screenReaderScenario()
@@ -107,6 +108,8 @@ private Q_SLOTS:
         appEnv.insert(QStringLiteral("XDG_CONFIG_HOME"), appHome.filePath(QStringLiteral("config")));
         appEnv.insert(QStringLiteral("XDG_DATA_HOME"), appHome.filePath(QStringLiteral("data")));
         appEnv.insert(QStringLiteral("XDG_RUNTIME_DIR"), appHome.filePath(QStringLiteral("runtime")));
+        // No Claude login of the machine's user is read (screens that appear may load the usage).
+        appEnv.insert(QStringLiteral("CLAUDE_CONFIG_DIR"), appHome.filePath(QStringLiteral("claude")));
         appEnv.insert(QStringLiteral("DISPLAY"), m_xvfb.display());
         appEnv.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         // Qt's AT-SPI bridge otherwise waits for the desktop to say a screen reader is on.
@@ -122,7 +125,10 @@ private Q_SLOTS:
         QVERIFY2(app.waitForStarted(testTimeout(5000)), qPrintable(app.errorString()));
 
         QProcess driver;
-        driver.setProcessEnvironment(environment());
+        // Scripts that check the app's files find its settings folder here.
+        QProcessEnvironment driverEnv = environment();
+        driverEnv.insert(QStringLiteral("RIZOVO_APP_CONFIG_HOME"), appHome.filePath(QStringLiteral("config")));
+        driver.setProcessEnvironment(driverEnv);
         driver.setProcessChannelMode(QProcess::MergedChannels);
         driver.start(QString::fromLatin1(kPython), {harnessFile(script)});
         QVERIFY2(driver.waitForStarted(testTimeout(5000)), qPrintable(driver.errorString()));

@@ -34,8 +34,11 @@ Item {
         }
 
         function shown(name) {
-            // An item counts as shown when it and every ancestor inside the view are visible.
-            for (let it = item(name); it && it !== view; it = it.parent) {
+            // Shown: built (hidden rows are not built at all) and visible up to the view.
+            const found = findChild(view, name)
+            if (!found)
+                return false
+            for (let it = found; it && it !== view; it = it.parent) {
                 if (!it.visible)
                     return false
             }
@@ -75,6 +78,8 @@ Item {
             compare(shown("usageCard"), data.usage)
             compare(shown("characterCard"), data.character)
             verify(shown("applicationCard"))
+            for (const name of ["styleRow", "spacingRow"])
+                verify(shown(name), name)
 
             // Without the icon only its switch and the application card remain.
             mouseClick(switchOf("showIconRow"))
@@ -197,17 +202,25 @@ Item {
             return [
                 { tag: "요소 사이 간격", name: "spacing", from: 0, to: 12, step: 0.5, unit: "pt" },
                 { tag: "아이콘 크기", name: "logoSize", from: 10, to: 20, step: 0.5, unit: "pt" },
-                { tag: "숫자 크기", name: "textSize", from: 9, to: 16, step: 0.5, unit: "pt" },
-                { tag: "원 지름", name: "ringDiameter", from: 8, to: 17, step: 0.5, unit: "pt" },
-                { tag: "원 선 굵기", name: "ringLine", from: 1, to: 6, step: 0.25, unit: "pt" },
-                { tag: "게이지 길이", name: "gaugeWidth", from: 14, to: 70, step: 1, unit: "pt" },
-                { tag: "게이지 두께", name: "barThickness", from: 2, to: 14, step: 0.5, unit: "pt" },
-                { tag: "캐릭터 크기", name: "characterPixel", from: 0.8, to: 2.6, step: 0.05, unit: "배" },
+                { tag: "숫자 크기", name: "textSize", from: 9, to: 16, step: 0.5, unit: "pt", style: "usageOnly" },
+                { tag: "원 지름", name: "ringDiameter", from: 8, to: 17, step: 0.5, unit: "pt", style: "usageOnly",
+                  shape: "ring" },
+                { tag: "원 선 굵기", name: "ringLine", from: 1, to: 6, step: 0.25, unit: "pt", style: "usageOnly",
+                  shape: "ring" },
+                { tag: "게이지 길이", name: "gaugeWidth", from: 14, to: 70, step: 1, unit: "pt", style: "usageOnly" },
+                { tag: "게이지 두께", name: "barThickness", from: 2, to: 14, step: 0.5, unit: "pt",
+                  style: "usageOnly" },
+                { tag: "캐릭터 크기", name: "characterPixel", from: 0.8, to: 2.6, step: 0.05, unit: "배",
+                  style: "character" },
             ]
         }
 
         function test_sliderRanges(data) {
             a11y.activate()
+            if (data.style)
+                menuBarView.style = data.style
+            if (data.shape)
+                menuBarView.gaugeShape = data.shape
             const row = item(data.name + "Row")
             compare(row.title, data.tag)
             const info = a11y.describe(findChild(row, "slider"))

@@ -4,6 +4,8 @@ import QtQuick.Layouts
 
 // The "메뉴 막대" screen: a live preview of the tray icon, the tray settings by style, and the application's
 // start-up settings. Every value lives in `menuBarView`, which stores it at once; the tray follows by itself.
+// Rows and cards that depend on other settings are built by Loaders only while they are shown, so assistive
+// technology never meets a hidden control.
 Page {
     id: page
     objectName: "menuBarView"
@@ -104,188 +106,242 @@ Page {
             isOn: menuBarView.showIcon
             onToggled: (on) => menuBarView.showIcon = on
         }
-        SegmentedRow {
-            objectName: "styleRow"
-            visible: page.showsIcon
-            title: "표시 방식"
-            options: menuBarView.styleOptions
-            selection: menuBarView.style
-            onActivated: (value) => menuBarView.style = value
+        Loader {
+            active: page.showsIcon
+            visible: active
+            Layout.fillWidth: true
+            Layout.topMargin: 5
+            Layout.bottomMargin: 5
+            sourceComponent: SegmentedRow {
+                objectName: "styleRow"
+                title: "표시 방식"
+                options: menuBarView.styleOptions
+                selection: menuBarView.style
+                onActivated: (value) => menuBarView.style = value
+            }
         }
-        SliderRow {
-            objectName: "spacingRow"
-            visible: page.showsIcon
-            title: "요소 사이 간격"
-            value: menuBarView.spacing
-            from: page.sliders.spacing.from
-            to: page.sliders.spacing.to
-            step: page.sliders.spacing.step
-            unit: page.sliders.spacing.unit
-            onMoved: (value) => menuBarView.spacing = value
-        }
-    }
-
-    Card {
-        objectName: "iconCard"
-        visible: page.showsIcon && !page.characterStyle
-        Layout.fillWidth: true
-
-        SegmentedRow {
-            objectName: "iconKindRow"
-            title: "아이콘 모양"
-            options: menuBarView.iconKindOptions
-            selection: menuBarView.iconKind
-            onActivated: (value) => menuBarView.iconKind = value
-        }
-        SliderRow {
-            objectName: "logoSizeRow"
-            title: "아이콘 크기"
-            value: menuBarView.logoSize
-            from: page.sliders.logoSize.from
-            to: page.sliders.logoSize.to
-            step: page.sliders.logoSize.step
-            unit: page.sliders.logoSize.unit
-            onMoved: (value) => menuBarView.logoSize = value
+        Loader {
+            active: page.showsIcon
+            visible: active
+            Layout.fillWidth: true
+            Layout.topMargin: 5
+            Layout.bottomMargin: 5
+            sourceComponent: SliderRow {
+                objectName: "spacingRow"
+                title: "요소 사이 간격"
+                value: menuBarView.spacing
+                from: page.sliders.spacing.from
+                to: page.sliders.spacing.to
+                step: page.sliders.spacing.step
+                unit: page.sliders.spacing.unit
+                onMoved: (value) => menuBarView.spacing = value
+            }
         }
     }
 
-    Card {
-        id: usageCard
-        objectName: "usageCard"
-        visible: page.showsIcon && page.usageStyle
+    Loader {
+        active: page.showsIcon && !page.characterStyle
+        visible: active
         Layout.fillWidth: true
+        sourceComponent: Card {
+            objectName: "iconCard"
+            Layout.fillWidth: true
 
-        readonly property bool ring: menuBarView.gaugeShape === "ring"
-
-        SegmentedRow {
-            objectName: "bucketRow"
-            title: "표시할 한도"
-            options: menuBarView.bucketOptions
-            selection: menuBarView.bucket
-            onActivated: (value) => menuBarView.bucket = value
-        }
-        SegmentedRow {
-            objectName: "formatRow"
-            title: "형식"
-            options: menuBarView.formatOptions
-            selection: menuBarView.format
-            onActivated: (value) => menuBarView.format = value
-        }
-        SliderRow {
-            objectName: "textSizeRow"
-            visible: menuBarView.format !== "gauge"
-            title: "숫자 크기"
-            value: menuBarView.textSize
-            from: page.sliders.textSize.from
-            to: page.sliders.textSize.to
-            step: page.sliders.textSize.step
-            unit: page.sliders.textSize.unit
-            onMoved: (value) => menuBarView.textSize = value
-        }
-        SegmentedRow {
-            objectName: "gaugeShapeRow"
-            title: "게이지 모양"
-            options: menuBarView.gaugeShapeOptions
-            selection: menuBarView.gaugeShape
-            onActivated: (value) => menuBarView.gaugeShape = value
-        }
-        SliderRow {
-            objectName: "ringDiameterRow"
-            visible: usageCard.ring
-            title: "원 지름"
-            value: menuBarView.ringDiameter
-            from: page.sliders.ringDiameter.from
-            to: page.sliders.ringDiameter.to
-            step: page.sliders.ringDiameter.step
-            unit: page.sliders.ringDiameter.unit
-            onMoved: (value) => menuBarView.ringDiameter = value
-        }
-        SliderRow {
-            objectName: "ringLineRow"
-            visible: usageCard.ring
-            title: "원 선 굵기"
-            value: menuBarView.ringLine
-            from: page.sliders.ringLine.from
-            to: page.sliders.ringLine.to
-            step: page.sliders.ringLine.step
-            unit: page.sliders.ringLine.unit
-            onMoved: (value) => menuBarView.ringLine = value
-        }
-        SliderRow {
-            objectName: "gaugeWidthRow"
-            visible: !usageCard.ring
-            title: "게이지 길이"
-            value: menuBarView.gaugeWidth
-            from: page.sliders.gaugeWidth.from
-            to: page.sliders.gaugeWidth.to
-            step: page.sliders.gaugeWidth.step
-            unit: page.sliders.gaugeWidth.unit
-            onMoved: (value) => menuBarView.gaugeWidth = value
-        }
-        SliderRow {
-            objectName: "barThicknessRow"
-            visible: !usageCard.ring && menuBarView.gaugeShape !== "battery"
-            title: "게이지 두께"
-            value: menuBarView.barThickness
-            from: page.sliders.barThickness.from
-            to: page.sliders.barThickness.to
-            step: page.sliders.barThickness.step
-            unit: page.sliders.barThickness.unit
-            onMoved: (value) => menuBarView.barThickness = value
-        }
-        SegmentedRow {
-            objectName: "gaugeTintRow"
-            title: "색"
-            options: menuBarView.gaugeTintOptions
-            selection: menuBarView.gaugeTint
-            onActivated: (value) => menuBarView.gaugeTint = value
+            SegmentedRow {
+                objectName: "iconKindRow"
+                title: "아이콘 모양"
+                options: menuBarView.iconKindOptions
+                selection: menuBarView.iconKind
+                onActivated: (value) => menuBarView.iconKind = value
+            }
+            SliderRow {
+                objectName: "logoSizeRow"
+                title: "아이콘 크기"
+                value: menuBarView.logoSize
+                from: page.sliders.logoSize.from
+                to: page.sliders.logoSize.to
+                step: page.sliders.logoSize.step
+                unit: page.sliders.logoSize.unit
+                onMoved: (value) => menuBarView.logoSize = value
+            }
         }
     }
 
-    Card {
-        objectName: "characterCard"
-        visible: page.showsIcon && page.characterStyle
+    Loader {
+        active: page.showsIcon && page.usageStyle
+        visible: active
         Layout.fillWidth: true
+        sourceComponent: Card {
+            id: usageCard
+            objectName: "usageCard"
+            Layout.fillWidth: true
 
-        SliderRow {
-            objectName: "characterPixelRow"
-            title: "캐릭터 크기"
-            value: menuBarView.characterPixel
-            from: page.sliders.characterPixel.from
-            to: page.sliders.characterPixel.to
-            step: page.sliders.characterPixel.step
-            unit: page.sliders.characterPixel.unit
-            onMoved: (value) => menuBarView.characterPixel = value
+            readonly property bool ring: menuBarView.gaugeShape === "ring"
+
+            SegmentedRow {
+                objectName: "bucketRow"
+                title: "표시할 한도"
+                options: menuBarView.bucketOptions
+                selection: menuBarView.bucket
+                onActivated: (value) => menuBarView.bucket = value
+            }
+            SegmentedRow {
+                objectName: "formatRow"
+                title: "형식"
+                options: menuBarView.formatOptions
+                selection: menuBarView.format
+                onActivated: (value) => menuBarView.format = value
+            }
+            Loader {
+                active: menuBarView.format !== "gauge"
+                visible: active
+                Layout.fillWidth: true
+                Layout.topMargin: 5
+                Layout.bottomMargin: 5
+                sourceComponent: SliderRow {
+                    objectName: "textSizeRow"
+                    title: "숫자 크기"
+                    value: menuBarView.textSize
+                    from: page.sliders.textSize.from
+                    to: page.sliders.textSize.to
+                    step: page.sliders.textSize.step
+                    unit: page.sliders.textSize.unit
+                    onMoved: (value) => menuBarView.textSize = value
+                }
+            }
+            SegmentedRow {
+                objectName: "gaugeShapeRow"
+                title: "게이지 모양"
+                options: menuBarView.gaugeShapeOptions
+                selection: menuBarView.gaugeShape
+                onActivated: (value) => menuBarView.gaugeShape = value
+            }
+            Loader {
+                active: usageCard.ring
+                visible: active
+                Layout.fillWidth: true
+                Layout.topMargin: 5
+                Layout.bottomMargin: 5
+                sourceComponent: SliderRow {
+                    objectName: "ringDiameterRow"
+                    title: "원 지름"
+                    value: menuBarView.ringDiameter
+                    from: page.sliders.ringDiameter.from
+                    to: page.sliders.ringDiameter.to
+                    step: page.sliders.ringDiameter.step
+                    unit: page.sliders.ringDiameter.unit
+                    onMoved: (value) => menuBarView.ringDiameter = value
+                }
+            }
+            Loader {
+                active: usageCard.ring
+                visible: active
+                Layout.fillWidth: true
+                Layout.topMargin: 5
+                Layout.bottomMargin: 5
+                sourceComponent: SliderRow {
+                    objectName: "ringLineRow"
+                    title: "원 선 굵기"
+                    value: menuBarView.ringLine
+                    from: page.sliders.ringLine.from
+                    to: page.sliders.ringLine.to
+                    step: page.sliders.ringLine.step
+                    unit: page.sliders.ringLine.unit
+                    onMoved: (value) => menuBarView.ringLine = value
+                }
+            }
+            Loader {
+                active: !usageCard.ring
+                visible: active
+                Layout.fillWidth: true
+                Layout.topMargin: 5
+                Layout.bottomMargin: 5
+                sourceComponent: SliderRow {
+                    objectName: "gaugeWidthRow"
+                    title: "게이지 길이"
+                    value: menuBarView.gaugeWidth
+                    from: page.sliders.gaugeWidth.from
+                    to: page.sliders.gaugeWidth.to
+                    step: page.sliders.gaugeWidth.step
+                    unit: page.sliders.gaugeWidth.unit
+                    onMoved: (value) => menuBarView.gaugeWidth = value
+                }
+            }
+            Loader {
+                active: !usageCard.ring && menuBarView.gaugeShape !== "battery"
+                visible: active
+                Layout.fillWidth: true
+                Layout.topMargin: 5
+                Layout.bottomMargin: 5
+                sourceComponent: SliderRow {
+                    objectName: "barThicknessRow"
+                    title: "게이지 두께"
+                    value: menuBarView.barThickness
+                    from: page.sliders.barThickness.from
+                    to: page.sliders.barThickness.to
+                    step: page.sliders.barThickness.step
+                    unit: page.sliders.barThickness.unit
+                    onMoved: (value) => menuBarView.barThickness = value
+                }
+            }
+            SegmentedRow {
+                objectName: "gaugeTintRow"
+                title: "색"
+                options: menuBarView.gaugeTintOptions
+                selection: menuBarView.gaugeTint
+                onActivated: (value) => menuBarView.gaugeTint = value
+            }
         }
-        SegmentedRow {
-            objectName: "characterTintRow"
-            title: "색"
-            options: menuBarView.characterTintOptions
-            selection: menuBarView.characterTint
-            onActivated: (value) => menuBarView.characterTint = value
-        }
-        ToggleRow {
-            objectName: "characterReactsRow"
-            symbol: "face.smiling"
-            title: "한도에 따라 표정 바꾸기"
-            detail: "여유로우면 그냥 서 있고, 높아지면 땀을 흘리고, 위험하면 칼을 뽑아요"
-            isOn: menuBarView.characterReacts
-            onToggled: (on) => menuBarView.characterReacts = on
-        }
-        ToggleRow {
-            objectName: "characterAnimatesRow"
-            symbol: "eye"
-            title: "눈 깜빡이기"
-            detail: "4초쯤에 한 번 눈을 감았다 떠요"
-            isOn: menuBarView.characterAnimates
-            onToggled: (on) => menuBarView.characterAnimates = on
-        }
-        SegmentedRow {
-            objectName: "characterBucketRow"
-            title: "반응할 한도"
-            options: menuBarView.bucketOptions
-            selection: menuBarView.bucket
-            onActivated: (value) => menuBarView.bucket = value
+    }
+
+    Loader {
+        active: page.showsIcon && page.characterStyle
+        visible: active
+        Layout.fillWidth: true
+        sourceComponent: Card {
+            objectName: "characterCard"
+            Layout.fillWidth: true
+
+            SliderRow {
+                objectName: "characterPixelRow"
+                title: "캐릭터 크기"
+                value: menuBarView.characterPixel
+                from: page.sliders.characterPixel.from
+                to: page.sliders.characterPixel.to
+                step: page.sliders.characterPixel.step
+                unit: page.sliders.characterPixel.unit
+                onMoved: (value) => menuBarView.characterPixel = value
+            }
+            SegmentedRow {
+                objectName: "characterTintRow"
+                title: "색"
+                options: menuBarView.characterTintOptions
+                selection: menuBarView.characterTint
+                onActivated: (value) => menuBarView.characterTint = value
+            }
+            ToggleRow {
+                objectName: "characterReactsRow"
+                symbol: "face.smiling"
+                title: "한도에 따라 표정 바꾸기"
+                detail: "여유로우면 그냥 서 있고, 높아지면 땀을 흘리고, 위험하면 칼을 뽑아요"
+                isOn: menuBarView.characterReacts
+                onToggled: (on) => menuBarView.characterReacts = on
+            }
+            ToggleRow {
+                objectName: "characterAnimatesRow"
+                symbol: "eye"
+                title: "눈 깜빡이기"
+                detail: "4초쯤에 한 번 눈을 감았다 떠요"
+                isOn: menuBarView.characterAnimates
+                onToggled: (on) => menuBarView.characterAnimates = on
+            }
+            SegmentedRow {
+                objectName: "characterBucketRow"
+                title: "반응할 한도"
+                options: menuBarView.bucketOptions
+                selection: menuBarView.bucket
+                onActivated: (value) => menuBarView.bucket = value
+            }
         }
     }
 
