@@ -55,6 +55,7 @@ set(RIZOVO_PLATFORM_LINUX_SOURCES
   platform/linux/X11TypingPlanner.cpp platform/linux/X11TypingPlanner.h
   platform/linux/X11WindowFinder.cpp platform/linux/X11WindowFinder.h
   platform/linux/XRandrDisplayConfig.cpp platform/linux/XRandrDisplayConfig.h
+  platform/linux/XdgAutostartLoginItem.cpp platform/linux/XdgAutostartLoginItem.h
   platform/linux/XdgDesktop.cpp platform/linux/XdgDesktop.h
   platform/virtual/VirtualKeypadCentral.cpp platform/virtual/VirtualKeypadCentral.h)
 
@@ -106,6 +107,7 @@ set(RIZOVO_SCREENS_SOURCES
   screens/AppTab.cpp screens/AppTab.h
   screens/AvatarImageProvider.cpp screens/AvatarImageProvider.h
   screens/KeypadPulse.cpp screens/KeypadPulse.h
+  screens/MenuBarViewModel.cpp screens/MenuBarViewModel.h
   screens/Palette.cpp screens/Palette.h
   screens/ProfileStore.cpp screens/ProfileStore.h
   screens/ShellModel.cpp screens/ShellModel.h
@@ -120,7 +122,8 @@ set(RIZOVO_SCREENS_SOURCES
   screens/panel/TrayPopoverController.cpp screens/panel/TrayPopoverController.h
   screens/panel/UsagePanelController.cpp screens/panel/UsagePanelController.h
   screens/panel/UsagePanelRules.cpp screens/panel/UsagePanelRules.h
-  screens/panel/UsagePresenter.cpp screens/panel/UsagePresenter.h)
+  screens/panel/UsagePresenter.cpp screens/panel/UsagePresenter.h
+  screens/StatusPreviewImageProvider.cpp screens/StatusPreviewImageProvider.h)
 
 # The QML module of the main window, under qrc:/qt/qml/Rizovo/ (paths relative to screens/qml).
 set(RIZOVO_QML_FILES
@@ -129,7 +132,8 @@ set(RIZOVO_QML_FILES
   SegmentedRow.qml SidebarRow.qml SidebarView.qml SliderRow.qml StatusPill.qml Switch.qml SymbolIcon.qml
   ToggleRow.qml UserButton.qml
   TestView.qml ShortcutsView.qml ShortcutRecorderButton.qml AccessibilityBanner.qml
-  MenuBarPanel.qml MenuPanelButton.qml UsageBar.qml UsageContentView.qml UsagePanelView.qml)
+  MenuBarPanel.qml MenuPanelButton.qml UsageBar.qml UsageContentView.qml UsagePanelView.qml
+  MenuBarView.qml)
 
 set(RIZOVO_APP_SOURCES
   app/AppDelegate.cpp app/AppDelegate.h

@@ -15,6 +15,7 @@
 #include "platform/Platform.h"
 #include "platform/WakeMonitor.h"
 #include "screens/KeySendingStatus.h"
+#include "screens/MenuBarViewModel.h"
 #include "screens/Palette.h"
 #include "screens/ProfileStore.h"
 #include "screens/ShellModel.h"
@@ -56,8 +57,11 @@ AppModel::AppModel(Platform& platform, std::unique_ptr<UserDefaults> defaults, Q
     m_shortcutRecorder =
         std::make_unique<ShortcutRecorder>(p.keyboardCapture.get(), *m_bindings, [&desktop] { desktop.beep(); });
     m_mainWindow = std::make_unique<MainWindowController>(*m_defaults, [this](QQmlEngine& engine) {
-        ShellQml::prepare(engine, {m_palette.get(), m_profile.get(), m_ble.get(), m_bindings.get(), m_shell.get(),
-                                   m_keySending.get(), m_shortcutRecorder.get()});
+        ShellQml::Objects objects{m_palette.get(), m_profile.get(), m_ble.get(), m_bindings.get(), m_shell.get()};
+        objects.keySending = m_keySending.get();
+        objects.shortcutRecorder = m_shortcutRecorder.get();
+        objects.menuBarView = m_menuBarView.get();
+        ShellQml::prepare(engine, objects);
     });
     // From now on key presses reach the bindings.
     m_keyRouter = std::make_unique<KeyPressRouter>(*m_ble, *m_bindings, *m_shell,
@@ -85,6 +89,16 @@ AppModel::AppModel(Platform& platform, std::unique_ptr<UserDefaults> defaults, Q
     if (p.colorScheme)
         connect(p.colorScheme.get(), &ColorSchemeMonitor::prefersDarkChanged, m_menuBar.get(),
                 &MenuBarController::render);
+    // The tray icon's menu: hosts that never send a click reach the window and quitting through it.
+    connect(m_menuBar.get(), &MenuBarController::openWindowRequested, m_mainWindow.get(), &MainWindowController::show);
+    connect(m_menuBar.get(), &MenuBarController::quitRequested, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    connect(m_menuBar.get(), &MenuBarController::usagePanelRequested, m_usagePanel.get(), &UsagePanelController::show);
+
+    UsageViewModel& usageModel = *m_usage->model;
+    m_menuBarView = std::make_unique<MenuBarViewModel>(*m_defaults, *m_trayUsage, p.loginItem.get(),
+                                                       [&usageModel] { return usageModel.lastAttemptIsFresh(); });
+    connect(m_menuBarView.get(), &MenuBarViewModel::showWindowRequested, m_mainWindow.get(),
+            &MainWindowController::show);
 }
 
 AppModel::~AppModel() = default;

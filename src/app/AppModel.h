@@ -16,6 +16,7 @@ class ShortcutRecorder;
 class MainWindowController;
 class MenuBarController;
 class MenuBarUsage;
+class MenuBarViewModel;
 class Palette;
 class ProfileStore;
 class ShellModel;
@@ -69,6 +70,8 @@ public:
     UsagePanelController* usagePanel() const { return m_usagePanel.get(); }
     /// The tray icon's popover.
     TrayPopoverController* trayPopover() const { return m_popover.get(); }
+    /// The backend of the "메뉴 막대" screen.
+    MenuBarViewModel* menuBarView() const { return m_menuBarView.get(); }
 
 private:
     std::unique_ptr<UserDefaults> m_defaults;
@@ -80,6 +83,8 @@ private:
     std::unique_ptr<ShellModel> m_shell;
     std::unique_ptr<KeySendingStatus> m_keySending;
     std::unique_ptr<ShortcutRecorder> m_shortcutRecorder;
+    // Declared before the window so that it outlives the screen that shows it.
+    std::unique_ptr<MenuBarViewModel> m_menuBarView;
     std::unique_ptr<MainWindowController> m_mainWindow;
     std::unique_ptr<KeyPressRouter> m_keyRouter;
     std::unique_ptr<UsageStack> m_usage;

@@ -98,6 +98,9 @@ void MenuBarController::installStatusItem()
     m_statusItem = m_statusBar.createItem();
     connect(m_statusItem.get(), &StatusItem::clicked, this, &MenuBarController::statusItemClicked);
     connect(m_statusItem.get(), &StatusItem::doubleClicked, this, &MenuBarController::statusItemDoubleClicked);
+    connect(m_statusItem.get(), &StatusItem::openRequested, this, &MenuBarController::openWindowRequested);
+    connect(m_statusItem.get(), &StatusItem::usageRequested, this, &MenuBarController::usagePanelRequested);
+    connect(m_statusItem.get(), &StatusItem::quitRequested, this, &MenuBarController::quitRequested);
 }
 
 void MenuBarController::setPopover(TrayPopover* popover)

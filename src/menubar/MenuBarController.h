@@ -75,6 +75,14 @@ public:
     /// The character's eyes close on this beat.
     static constexpr int blinkBeat = 7;
 
+Q_SIGNALS:
+    /// "Rizovo 열기" in the tray icon's menu: the main window should show.
+    void openWindowRequested();
+    /// "사용량 보기" in the tray icon's menu: the usage panel should show.
+    void usagePanelRequested();
+    /// "종료" in the tray icon's menu: the application should quit.
+    void quitRequested();
+
 private:
     void onDefaultsChanged();
     void scheduleRender();

@@ -8,7 +8,9 @@
 
 #include <memory>
 
-/// One icon in the desktop's tray (the status item): an image and a tooltip; reports clicks.
+/// One icon in the desktop's tray (the status item): an image, a tooltip and a context menu of three commands
+/// ("Rizovo 열기", "사용량 보기", "종료"); reports clicks and the chosen command. Hosts that never send a click
+/// (many StatusNotifierItem hosts show only the menu) still reach every function through the menu.
 class StatusItem : public QObject
 {
     Q_OBJECT
@@ -30,6 +32,12 @@ Q_SIGNALS:
     void clicked();
     /// The second click of a double click on the icon.
     void doubleClicked();
+    /// "Rizovo 열기" in the icon's menu.
+    void openRequested();
+    /// "사용량 보기" in the icon's menu.
+    void usageRequested();
+    /// "종료" in the icon's menu.
+    void quitRequested();
 };
 
 /// The desktop's tray. Destroying a StatusItem removes it from the tray.

@@ -5,12 +5,14 @@
 #include "screens/AvatarImageProvider.h"
 #include "screens/KeySendingStatus.h"
 #include "screens/KeypadPulse.h"
+#include "screens/MenuBarViewModel.h"
 #include "screens/Palette.h"
 #include "screens/ProfileStore.h"
 #include "screens/ShellModel.h"
 #include "screens/ShortcutRecorder.h"
 #include "screens/ShortcutsScreen.h"
 #include "screens/TestScreen.h"
+#include "screens/StatusPreviewImageProvider.h"
 
 #include <QQmlContext>
 #include <QQmlEngine>
@@ -52,6 +54,10 @@ void ShellQml::prepare(QQmlEngine& engine, const Objects& objects)
     context->setContextProperty(QStringLiteral("shell"), objects.shell);
     context->setContextProperty(QStringLiteral("keySending"), objects.keySending);
     context->setContextProperty(QStringLiteral("shortcutRecorder"), objects.shortcutRecorder);
+    if (objects.menuBarView) {
+        context->setContextProperty(QStringLiteral("menuBarView"), objects.menuBarView);
+        engine.addImageProvider(QStringLiteral("statuspreview"), new StatusPreviewImageProvider(objects.menuBarView));
+    }
 }
 
 QUrl ShellQml::contentViewUrl()

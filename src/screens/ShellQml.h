@@ -4,6 +4,7 @@
 
 class QObject;
 class QQmlEngine;
+class MenuBarViewModel;
 class Palette;
 class ProfileStore;
 class ShellModel;
@@ -27,6 +28,8 @@ public:
         /// Whether keys can be sent (`keySending`) and the shortcut recording (`shortcutRecorder`).
         KeySendingStatus* keySending = nullptr;
         ShortcutRecorder* shortcutRecorder = nullptr;
+        /// The "메뉴 막대" screen's backend (`menuBarView`, and the preview's image provider); may be null.
+        MenuBarViewModel* menuBarView = nullptr;
     };
 
     /// Registers the module's C++ types; safe to call more than once.

@@ -91,6 +91,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("script");
         QTest::newRow("sidebar tabs and pressing 설정") << QStringLiteral("atspi_sidebar.py");
         QTest::newRow("test and shortcuts tabs, recording shortcuts") << QStringLiteral("atspi_shortcuts.py");
+        QTest::newRow("메뉴 막대 controls by name") << QStringLiteral("atspi_menubar.py");
     }
 
     void screenReaderScenario()
@@ -108,6 +109,8 @@ private Q_SLOTS:
         appEnv.insert(QStringLiteral("XDG_CONFIG_HOME"), appHome.filePath(QStringLiteral("config")));
         appEnv.insert(QStringLiteral("XDG_DATA_HOME"), appHome.filePath(QStringLiteral("data")));
         appEnv.insert(QStringLiteral("XDG_RUNTIME_DIR"), appHome.filePath(QStringLiteral("runtime")));
+        // No Claude login of the machine's user is read (screens that appear may load the usage).
+        appEnv.insert(QStringLiteral("CLAUDE_CONFIG_DIR"), appHome.filePath(QStringLiteral("claude")));
         appEnv.insert(QStringLiteral("DISPLAY"), m_xvfb.display());
         appEnv.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         // Qt's AT-SPI bridge otherwise waits for the desktop to say a screen reader is on.
@@ -127,6 +130,8 @@ private Q_SLOTS:
         QProcessEnvironment driverEnv = environment();
         driverEnv.insert(QStringLiteral("RIZOVO_TEST_DISPLAY"), m_xvfb.display());
         driverEnv.insert(QStringLiteral("RIZOVO_TEST_CONFIG_HOME"), appHome.filePath(QStringLiteral("config")));
+        // Scripts that check the app's files find its settings folder here.
+        driverEnv.insert(QStringLiteral("RIZOVO_APP_CONFIG_HOME"), appHome.filePath(QStringLiteral("config")));
         driver.setProcessEnvironment(driverEnv);
         driver.setProcessChannelMode(QProcess::MergedChannels);
         driver.start(QString::fromLatin1(kPython), {harnessFile(script)});

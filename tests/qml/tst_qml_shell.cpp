@@ -1,10 +1,15 @@
 #include "FakeActionRunner.h"
 #include "FakeKeyInjector.h"
 #include "FakeKeyboardCapture.h"
+#include "FakeLoginItem.h"
+#include "FakeMenuBarUsage.h"
 #include "TestSettings.h"
 #include "bindings/KeyBindingStore.h"
+#include "core/UserDefaults.h"
 #include "keypad/KeyEvent.h"
+#include "menubar/MenuBarSettings.h"
 #include "screens/KeySendingStatus.h"
+#include "screens/MenuBarViewModel.h"
 #include "screens/Palette.h"
 #include "screens/ProfileStore.h"
 #include "screens/ShellModel.h"
@@ -218,6 +223,71 @@ private:
     FakeKeyboardCapture& m_capture;
 };
 
+/// The menu-bar screen's surroundings: the usage it previews, the login item, and what it stored and asked.
+class MenuBarFixture : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(int windowRequests MEMBER windowRequests NOTIFY windowRequestsChanged)
+
+public:
+    MenuBarFixture(UserDefaults& defaults, FakeMenuBarUsage& usage, FakeLoginItem& loginItem)
+        : m_defaults(defaults), m_usage(usage), m_loginItem(loginItem)
+    {
+    }
+
+    /// Fresh settings, no usage data, an unregistered login item that works, a usage attempt long ago.
+    Q_INVOKABLE void reset()
+    {
+        QStringList keys = MenuBarSettings::registeredDefaults().keys();
+        keys << QStringLiteral("menuBar.showIcon") << QStringLiteral("app.showDockIcon")
+             << QStringLiteral("app.runInBackground") << QStringLiteral("app.openWindowAtLaunch");
+        for (const QString& key : keys)
+            m_defaults.remove(key);
+        m_usage.publish(std::nullopt);
+        m_usage.loads.clear();
+        m_loginItem.setStatus(LoginItem::Status::NotRegistered);
+        m_loginItem.setFails(false);
+        usageFresh = false;
+        windowRequests = 0;
+        Q_EMIT windowRequestsChanged();
+    }
+    /// A number, or undefined for no data.
+    Q_INVOKABLE void setUsage(const QVariant& value)
+    {
+        m_usage.publish(value.isValid() ? std::optional<double>(value.toDouble()) : std::nullopt);
+    }
+    Q_INVOKABLE void setUsageFresh(bool fresh) { usageFresh = fresh; }
+    Q_INVOKABLE QVariantList loads() const
+    {
+        QVariantList list;
+        for (bool interaction : m_usage.loads)
+            list.append(interaction);
+        return list;
+    }
+    Q_INVOKABLE void setLoginItem(bool enabled, bool fails)
+    {
+        m_loginItem.setStatus(enabled ? LoginItem::Status::Enabled : LoginItem::Status::NotRegistered);
+        m_loginItem.setFails(fails);
+    }
+    Q_INVOKABLE bool loginItemEnabled() const { return m_loginItem.status() == LoginItem::Status::Enabled; }
+    /// What is stored under `key`; undefined when nothing is.
+    Q_INVOKABLE QVariant stored(const QString& key) const
+    {
+        return m_defaults.hasObject(key) ? m_defaults.value(key) : QVariant();
+    }
+
+    bool usageFresh = false;
+    int windowRequests = 0;
+
+Q_SIGNALS:
+    void windowRequestsChanged();
+
+private:
+    UserDefaults& m_defaults;
+    FakeMenuBarUsage& m_usage;
+    FakeLoginItem& m_loginItem;
+};
+
 class Setup : public QObject
 {
     Q_OBJECT
@@ -235,9 +305,20 @@ public Q_SLOTS:
         m_keySending = std::make_unique<KeySendingStatus>(m_injector);
         m_recorder = std::make_unique<ShortcutRecorder>(&m_capture, *m_store);
         m_screens = std::make_unique<ScreensProbe>(m_runner, *m_store, m_injector, *m_keySending, m_capture);
-        ShellQml::prepare(*engine, {m_palette.get(), m_profile.get(), m_keys.get(), m_store.get(), m_shell.get(),
-                                    m_keySending.get(), m_recorder.get()});
         engine->rootContext()->setContextProperty(QStringLiteral("screens"), m_screens.get());
+        m_menuBarFixture = std::make_unique<MenuBarFixture>(*m_defaults, m_trayUsage, m_loginItem);
+        m_menuBarView = std::make_unique<MenuBarViewModel>(*m_defaults, m_trayUsage, &m_loginItem,
+                                                           [this] { return m_menuBarFixture->usageFresh; });
+        connect(m_menuBarView.get(), &MenuBarViewModel::showWindowRequested, m_menuBarFixture.get(), [this] {
+            ++m_menuBarFixture->windowRequests;
+            Q_EMIT m_menuBarFixture->windowRequestsChanged();
+        });
+        ShellQml::Objects objects{m_palette.get(), m_profile.get(), m_keys.get(), m_store.get(), m_shell.get()};
+        objects.keySending = m_keySending.get();
+        objects.shortcutRecorder = m_recorder.get();
+        objects.menuBarView = m_menuBarView.get();
+        ShellQml::prepare(*engine, objects);
+        engine->rootContext()->setContextProperty(QStringLiteral("menuBarFixture"), m_menuBarFixture.get());
         engine->rootContext()->setContextProperty(QStringLiteral("keys"), m_keys.get());
         engine->rootContext()->setContextProperty(QStringLiteral("a11y"), &m_a11y);
         // The usage content's presenter without a model or runner: its actions are only announced.
@@ -252,6 +333,10 @@ private:
     std::unique_ptr<ProfileStore> m_profile;
     std::unique_ptr<ShellModel> m_shell;
     std::unique_ptr<FakeKeySource> m_keys;
+    FakeMenuBarUsage m_trayUsage;
+    FakeLoginItem m_loginItem;
+    std::unique_ptr<MenuBarFixture> m_menuBarFixture;
+    std::unique_ptr<MenuBarViewModel> m_menuBarView;
     AccessibilityProbe m_a11y;
     FakeActionRunner m_runner;
     FakeKeyInjector m_injector;

@@ -21,6 +21,7 @@
 #include "bindings/KeyBindingStore.h"
 #include "menubar/MenuBarController.h"
 #include "platform/Platform.h"
+#include "screens/MenuBarViewModel.h"
 #include "screens/Palette.h"
 #include "screens/ProfileStore.h"
 #include "screens/ShellModel.h"
@@ -173,6 +174,34 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(model.mainWindow()->window(), testTimeout()));
         QCOMPARE(model.mainWindow()->window()->status(), QQuickView::Ready);
         QCOMPARE(model.shell()->selectedTab(), AppTab(AppTab::devices));
+    }
+
+    void trayMenuAndTheMenuBarScreenReachTheWindow()
+    {
+        TestSettings settings;
+        FakePlatform fakes;
+        AppModel model(fakes.platform, registered(settings));
+        QVERIFY(model.menuBarView());
+        MenuBarController& menuBar = *model.menuBar();
+        menuBar.start();
+        menuBar.applyShowIcon();
+
+        // "Rizovo 열기" in the icon's menu makes and shows the main window.
+        Q_EMIT fakes.statusBar->item()->openRequested();
+        QVERIFY(model.mainWindow()->window());
+        QVERIFY(QTest::qWaitForWindowExposed(model.mainWindow()->window(), testTimeout()));
+        QVERIFY(model.mainWindow()->window()->isVisible());
+
+        // The screen's launch-at-login switch reaches the platform's login item.
+        model.menuBarView()->setLaunchAtLogin(true);
+        QCOMPARE(fakes.platform.loginItem->status(), LoginItem::Status::Enabled);
+
+        // Switching the taskbar entry off brings the window back in front; the icon stays.
+        model.mainWindow()->window()->hide();
+        model.menuBarView()->setShowDock(false);
+        QVERIFY(model.mainWindow()->window()->isVisible());
+        QVERIFY(!model.defaults().boolValue(QStringLiteral("app.showDockIcon"), true));
+        QVERIFY(model.menuBar()->hasStatusItem());
     }
 
 private:

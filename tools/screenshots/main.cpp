@@ -193,6 +193,8 @@ int main(int argc, char** argv)
     QTemporaryDir scratch;
     qputenv("XDG_DATA_HOME", QFile::encodeName(scratch.filePath(QStringLiteral("data"))));
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(scratch.filePath(QStringLiteral("config"))));
+    // No Claude login either: screens that load the usage show their no-data state and send nothing.
+    qputenv("CLAUDE_CONFIG_DIR", QFile::encodeName(scratch.filePath(QStringLiteral("claude"))));
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     QApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
@@ -253,5 +255,28 @@ int main(int argc, char** argv)
         }
     }
     failures += renderFloating(model, outputDir, panel, popover);
+
+    // The menu-bar screen once per tray style, tall enough for the whole page: menuBar-STYLE-light.png, ….
+    if (tabs.contains(QStringLiteral("menuBar"))) {
+        shell.setSelection(QStringLiteral("menuBar"));
+        window->resize(MainWindowController::initialSize.width(), 1500);
+        for (const char* style : {"iconOnly", "iconAndUsage", "usageOnly", "character"}) {
+            model.defaults().setValue(QStringLiteral("menuBar.style"), QString::fromLatin1(style));
+            model.defaults().setValue(QStringLiteral("menuBar.format"), QStringLiteral("both"));
+            for (const bool dark : {false, true}) {
+                palette.setForcedDark(dark);
+                settle();
+                const QString path = QDir(outputDir).filePath(
+                    QStringLiteral("menuBar-%1-%2.png")
+                        .arg(QString::fromLatin1(style), dark ? QStringLiteral("dark") : QStringLiteral("light")));
+                if (!window->grabWindow().save(path)) {
+                    std::fprintf(stderr, "rizovo_screenshots: cannot write %s\n", qPrintable(path));
+                    ++failures;
+                } else {
+                    std::printf("%s\n", qPrintable(path));
+                }
+            }
+        }
+    }
     return failures == 0 ? 0 : 1;
 }

@@ -19,6 +19,7 @@
 #include "platform/linux/X11KeyboardCapture.h"
 #include "platform/linux/X11OutsideClickMonitor.h"
 #include "platform/linux/XRandrDisplayConfig.h"
+#include "platform/linux/XdgAutostartLoginItem.h"
 #include "platform/linux/XdgDesktop.h"
 #include "platform/virtual/VirtualKeypadCentral.h"
 
@@ -51,6 +52,7 @@ Platform makePlatform(const PlatformOptions& options)
     // The desktop's own chooser through its portal; Qt's dialog where the session has none.
     platform.fileChooser =
         std::make_unique<PortalFileChooser>(QDBusConnection::sessionBus(), std::make_unique<QtFileChooser>());
+    platform.loginItem = std::make_unique<XdgAutostartLoginItem>();
     platform.credentialSource = makeCredentialSource();
     // Floating windows see presses elsewhere and translucency only where Qt itself draws on X11.
     if (QGuiApplication::platformName() == QLatin1String("xcb")) {
