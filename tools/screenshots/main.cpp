@@ -71,6 +71,8 @@ void pressOnTestScreen(QQuickView& window)
         screen->setDuration(60000);
         screen->pressed(3);
     }
+}
+
 UsageBucket bucket(const char* key, const char* label, double utilization, const QDateTime& resetsAt)
 {
     UsageBucket b;
