@@ -25,6 +25,7 @@
 #include "screens/Palette.h"
 #include "screens/ProfileStore.h"
 #include "screens/ShellModel.h"
+#include "screens/panel/TrayPopoverController.h"
 #include "usage/ClaudeCredentialStore.h"
 #include "usage/UsageClient.h"
 #include "usage/UsageViewModel.h"
@@ -167,9 +168,13 @@ private Q_SLOTS:
         QVERIFY(!model.usage()->isAutoRefreshActive());
         model.defaults().setBool(QStringLiteral("menuBar.showIcon"), true);
 
-        // A click on the icon makes and shows the one main window, with the tab the shell keeps.
+        // A click on the icon opens the popover; its "Rizovo 열기" closes it, then makes and shows the one main
+        // window, with the tab the shell keeps.
         model.shell()->select(AppTab::devices);
         fakes.statusBar->item()->click();
+        QVERIFY(model.trayPopover()->isPopoverShown());
+        model.trayPopover()->openMainWindow();
+        QVERIFY(!model.trayPopover()->isPopoverShown());
         QVERIFY(model.mainWindow()->window());
         QVERIFY(QTest::qWaitForWindowExposed(model.mainWindow()->window(), testTimeout()));
         QCOMPARE(model.mainWindow()->window()->status(), QQuickView::Ready);
