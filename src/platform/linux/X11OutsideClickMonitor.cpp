@@ -88,9 +88,14 @@ void X11OutsideClickMonitor::selectRawPresses(bool on)
     mask.mask_len = sizeof(bits);
     mask.mask = bits;
     XISelectEvents(m_display, DefaultRootWindow(m_display), &mask, 1);
-    // Sent now, so presses from here on are delivered and the last ones stop at once.
-    XFlush(m_display);
+    // A round trip, not a flush: presses that other clients cause after this call (a test's XTest click, the
+    // user's next click) must find the selection already in place at the server.
+    XSync(m_display, False);
     m_selected = on;
+    // The round trip may have read events into Xlib's queue, which the socket notifier never sees.
+    if (XEventsQueued(m_display, QueuedAlready) > 0)
+        QMetaObject::invokeMethod(
+            m_notifier.get(), [this] { readEvents(); }, Qt::QueuedConnection);
 }
 
 void X11OutsideClickMonitor::readEvents()
