@@ -11,8 +11,8 @@
 #include "screens/ShellModel.h"
 #include "screens/ShortcutRecorder.h"
 #include "screens/ShortcutsScreen.h"
-#include "screens/TestScreen.h"
 #include "screens/StatusPreviewImageProvider.h"
+#include "screens/TestScreen.h"
 
 #include <QQmlContext>
 #include <QQmlEngine>
