@@ -16,6 +16,7 @@ set(RIZOVO_CORE_SOURCES
   core/UserDefaults.cpp core/UserDefaults.h)
 
 set(RIZOVO_PLATFORM_SOURCES
+  platform/ApplicationCatalog.h
   platform/BleCentral.h platform/Clipboard.h platform/ColorSchemeMonitor.h platform/FileChooser.h
   platform/LoginItem.h platform/CredentialSource.h platform/Desktop.h
   platform/DisplayConfig.h platform/FiniteInput.h platform/KeyInjector.h platform/KeypadIdentity.h
@@ -48,6 +49,7 @@ set(RIZOVO_PLATFORM_LINUX_SOURCES
   platform/linux/X11TypingPlanner.cpp platform/linux/X11TypingPlanner.h
   platform/linux/X11WindowFinder.cpp platform/linux/X11WindowFinder.h
   platform/linux/XRandrDisplayConfig.cpp platform/linux/XRandrDisplayConfig.h
+  platform/linux/XdgApplicationCatalog.cpp platform/linux/XdgApplicationCatalog.h
   platform/linux/XdgDesktop.cpp platform/linux/XdgDesktop.h
   platform/virtual/VirtualKeypadCentral.cpp platform/virtual/VirtualKeypadCentral.h)
 
@@ -94,8 +96,16 @@ set(RIZOVO_MENUBAR_SOURCES
   menubar/UsageModelMenuBarUsage.cpp menubar/UsageModelMenuBarUsage.h)
 
 set(RIZOVO_SCREENS_SOURCES
+  screens/AiScreenModel.cpp screens/AiScreenModel.h
   screens/AppTab.cpp screens/AppTab.h
+  screens/ApplicationChooserModel.cpp screens/ApplicationChooserModel.h
   screens/AvatarImageProvider.cpp screens/AvatarImageProvider.h
+  screens/BindingScreenServices.cpp screens/BindingScreenServices.h
+  screens/DesktopIconProvider.cpp screens/DesktopIconProvider.h
+  screens/KeySelectionModel.cpp screens/KeySelectionModel.h
+  screens/LinksScreenModel.cpp screens/LinksScreenModel.h
+  screens/MacroEditorModel.cpp screens/MacroEditorModel.h
+  screens/ScriptList.cpp screens/ScriptList.h
   screens/KeypadPulse.cpp screens/KeypadPulse.h
   screens/Palette.cpp screens/Palette.h
   screens/ProfileStore.cpp screens/ProfileStore.h
@@ -108,7 +118,9 @@ set(RIZOVO_QML_FILES
   qmldir
   AvatarView.qml Card.qml ContentView.qml Page.qml PillButtonStyle.qml PlaceholderView.qml RizovoLogo.qml
   SegmentedRow.qml SidebarRow.qml SidebarView.qml SliderRow.qml StatusPill.qml Switch.qml SymbolIcon.qml
-  ToggleRow.qml UserButton.qml)
+  ToggleRow.qml UserButton.qml
+  AIView.qml ApplicationChooser.qml CheckRow.qml ChosenItemRow.qml KeySelectionCard.qml LinksView.qml
+  MacroEditorView.qml SegmentedPicker.qml TextFieldBox.qml)
 
 set(RIZOVO_APP_SOURCES
   app/AppDelegate.cpp app/AppDelegate.h

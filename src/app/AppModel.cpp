@@ -9,11 +9,13 @@
 #include "core/UserDefaults.h"
 #include "menubar/MenuBarController.h"
 #include "menubar/UsageModelMenuBarUsage.h"
+#include "platform/ApplicationCatalog.h"
 #include "platform/BleCentral.h"
 #include "platform/ColorSchemeMonitor.h"
 #include "platform/Desktop.h"
 #include "platform/Platform.h"
 #include "platform/WakeMonitor.h"
+#include "screens/BindingScreenServices.h"
 #include "screens/Palette.h"
 #include "screens/ProfileStore.h"
 #include "screens/ShellModel.h"
@@ -29,7 +31,8 @@ AppModel::AppModel(Platform& platform, std::unique_ptr<UserDefaults> defaults, Q
 {
     Platform& p = platform;
     Q_ASSERT(p.clock && p.wakeMonitor && p.bleCentral && p.statusBar && p.keyInjector && p.desktop && p.systemControl &&
-             p.displayConfig && p.shortcutsTool && p.credentialSource);
+             p.displayConfig && p.shortcutsTool && p.credentialSource && p.clipboard && p.fileChooser &&
+             p.applicationCatalog);
 
     m_ble = std::make_unique<BLEManager>(*p.bleCentral, *p.wakeMonitor, *m_defaults, *p.clock);
     m_actionRunner = std::make_unique<DesktopActionRunner>(*p.keyInjector, *p.desktop, *p.systemControl,
@@ -45,8 +48,11 @@ AppModel::AppModel(Platform& platform, std::unique_ptr<UserDefaults> defaults, Q
 
     m_palette = std::make_unique<Palette>(p.colorScheme.get());
     m_shell = std::make_unique<ShellModel>();
+    m_bindingServices = std::make_unique<BindingScreenServices>(*m_bindings, *p.shortcutsTool, *p.desktop,
+                                                                *p.fileChooser, *p.clipboard, *p.applicationCatalog);
     m_mainWindow = std::make_unique<MainWindowController>(*m_defaults, [this](QQmlEngine& engine) {
-        ShellQml::prepare(engine, {m_palette.get(), m_profile.get(), m_ble.get(), m_bindings.get(), m_shell.get()});
+        ShellQml::prepare(engine, {m_palette.get(), m_profile.get(), m_ble.get(), m_bindings.get(), m_shell.get(),
+                                   m_bindingServices.get()});
     });
     // From now on key presses reach the bindings.
     m_keyRouter = std::make_unique<KeyPressRouter>(*m_ble, *m_bindings, *m_shell,

@@ -7,6 +7,7 @@
 #include <memory>
 
 class ActionRunner;
+class BindingScreenServices;
 class ClaudeCredentialStore;
 class KeyBindingStore;
 class KeyPressRouter;
@@ -66,6 +67,7 @@ private:
     std::unique_ptr<ProfileStore> m_profile;
     std::unique_ptr<Palette> m_palette;
     std::unique_ptr<ShellModel> m_shell;
+    std::unique_ptr<BindingScreenServices> m_bindingServices;
     std::unique_ptr<MainWindowController> m_mainWindow;
     std::unique_ptr<KeyPressRouter> m_keyRouter;
     std::unique_ptr<UsageStack> m_usage;

@@ -17,6 +17,7 @@ class CredentialSource;
 class Clipboard;
 class FileChooser;
 class LoginItem;
+class ApplicationCatalog;
 
 /// The platform services the application needs, built once by `makePlatform()` and handed to the
 /// composition root. Each interface has a Linux backend in platform/linux and a fake in tests/support.
@@ -34,6 +35,8 @@ struct Platform
     std::unique_ptr<ShortcutsTool> shortcutsTool;
     std::unique_ptr<Clipboard> clipboard;
     std::unique_ptr<FileChooser> fileChooser;
+    /// The installed applications, for choosing one to bind.
+    std::unique_ptr<ApplicationCatalog> applicationCatalog;
     /// Starting at login; may be missing where the system offers none.
     std::unique_ptr<LoginItem> loginItem;
     /// Shared with the threads that read it, which may outlive the platform when a read hangs.

@@ -2,8 +2,14 @@
 
 #include "core/SymbolImageProvider.h"
 #include "keypad/ConnectionState.h"
+#include "screens/AiScreenModel.h"
+#include "screens/ApplicationChooserModel.h"
 #include "screens/AvatarImageProvider.h"
+#include "screens/BindingScreenServices.h"
+#include "screens/DesktopIconProvider.h"
 #include "screens/KeypadPulse.h"
+#include "screens/LinksScreenModel.h"
+#include "screens/MacroEditorModel.h"
 #include "screens/Palette.h"
 #include "screens/ProfileStore.h"
 #include "screens/ShellModel.h"
@@ -22,6 +28,12 @@ void ShellQml::registerTypes()
         return;
     registered = true;
     qmlRegisterType<KeypadPulse>("Rizovo", 1, 0, "KeypadPulse");
+    qmlRegisterType<LinksScreenModel>("Rizovo", 1, 0, "LinksScreenModel");
+    qmlRegisterType<AiScreenModel>("Rizovo", 1, 0, "AiScreenModel");
+    qmlRegisterType<MacroEditorModel>("Rizovo", 1, 0, "MacroEditorModel");
+    qmlRegisterType<ApplicationChooserModel>("Rizovo", 1, 0, "ApplicationChooserModel");
+    qmlRegisterUncreatableType<ScriptList>("Rizovo", 1, 0, "ScriptList",
+                                           QStringLiteral("ScriptList belongs to the links screen's model"));
     qmlRegisterUncreatableMetaObject(KeypadLink::staticMetaObject, "Rizovo", 1, 0, "KeypadLink",
                                      QStringLiteral("KeypadLink holds the connection states"));
     // The palette instance belongs to the engine's owner; each engine carries its own.
@@ -44,6 +56,12 @@ void ShellQml::prepare(QQmlEngine& engine, const Objects& objects)
     context->setContextProperty(QStringLiteral("bindings"), objects.bindings);
     context->setContextProperty(QStringLiteral("profile"), objects.profile);
     context->setContextProperty(QStringLiteral("shell"), objects.shell);
+    context->setContextProperty(QStringLiteral("bindingServices"), objects.bindingServices);
+    if (objects.bindingServices) {
+        engine.addImageProvider(
+            QStringLiteral("desktopicon"),
+            new DesktopIconProvider(objects.bindingServices->desktop(), objects.bindingServices->applications()));
+    }
 }
 
 QUrl ShellQml::contentViewUrl()

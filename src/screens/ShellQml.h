@@ -4,6 +4,7 @@
 
 class QObject;
 class QQmlEngine;
+class BindingScreenServices;
 class Palette;
 class ProfileStore;
 class ShellModel;
@@ -22,6 +23,8 @@ public:
         QObject* ble = nullptr;
         QObject* bindings = nullptr;
         ShellModel* shell = nullptr;
+        /// What the links and AI screens bind with (context property `bindingServices`); may be null.
+        BindingScreenServices* bindingServices = nullptr;
     };
 
     /// Registers the module's C++ types; safe to call more than once.

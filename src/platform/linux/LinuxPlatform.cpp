@@ -15,6 +15,7 @@
 #include "platform/linux/ScriptsFolderShortcutsTool.h"
 #include "platform/linux/X11KeyInjector.h"
 #include "platform/linux/XRandrDisplayConfig.h"
+#include "platform/linux/XdgApplicationCatalog.h"
 #include "platform/linux/XdgDesktop.h"
 #include "platform/virtual/VirtualKeypadCentral.h"
 
@@ -43,6 +44,7 @@ Platform makePlatform(const PlatformOptions& options)
     platform.shortcutsTool = std::make_unique<ScriptsFolderShortcutsTool>();
     platform.clipboard = std::make_unique<QtClipboard>();
     platform.fileChooser = std::make_unique<QtFileChooser>();
+    platform.applicationCatalog = std::make_unique<XdgApplicationCatalog>();
     platform.credentialSource = makeCredentialSource();
     return platform;
 }
