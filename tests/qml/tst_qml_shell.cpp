@@ -1,11 +1,21 @@
+#include "FakeApplicationCatalog.h"
+#include "FakeClipboard.h"
+#include "FakeDesktop.h"
+#include "FakeFileChooser.h"
+#include "FakeShortcutsTool.h"
 #include "TestSettings.h"
+#include "bindings/KeyBindingStore.h"
+#include "bindings/KeyBindingsCodec.h"
 #include "keypad/KeyEvent.h"
+#include "screens/BindingScreenServices.h"
 #include "screens/Palette.h"
 #include "screens/ProfileStore.h"
 #include "screens/ShellModel.h"
 #include "screens/ShellQml.h"
 
 #include <QAccessible>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -152,6 +162,74 @@ private:
     }
 };
 
+/// The platform services of the links and AI screens as fakes, set up and read from QML (`fakes`).
+class BindingFakes : public QObject
+{
+    Q_OBJECT
+
+public:
+    BindingFakes(KeyBindingStore& store, UserDefaults& defaults)
+        : m_store(store), m_defaults(defaults),
+          m_services(store, m_scripts, m_desktop, m_chooser, m_clipboard, m_applications)
+    {
+    }
+
+    BindingScreenServices* services() { return &m_services; }
+
+    /// The scripts the folder lists from now on.
+    Q_INVOKABLE void setScripts(const QStringList& names) { m_scripts.names = names; }
+    Q_INVOKABLE QString clipboardText() const { return m_clipboard.text(); }
+    /// The installed applications, each { id, name, path }, in the catalogue's order.
+    Q_INVOKABLE void setApplications(const QVariantList& applications)
+    {
+        m_applications.installed.clear();
+        for (const QVariant& value : applications) {
+            const QVariantMap map = value.toMap();
+            m_applications.installed << InstalledApplication{map.value(QStringLiteral("id")).toString(),
+                                                             map.value(QStringLiteral("name")).toString(),
+                                                             {},
+                                                             map.value(QStringLiteral("path")).toString()};
+        }
+    }
+    /// Answers the open file chooser (an empty path cancels); the kinds asked so far ("File", "Folder").
+    Q_INVOKABLE void answerChooser(const QString& path) { m_chooser.answer(path); }
+    Q_INVOKABLE QStringList chooserKinds() const
+    {
+        QStringList kinds;
+        for (const FileChooser::Request& request : m_chooser.requests())
+            kinds << (request.kind == FileChooser::Kind::Folder ? QStringLiteral("Folder") : QStringLiteral("File"));
+        return kinds;
+    }
+    /// The bindings document as stored in the settings, parsed.
+    Q_INVOKABLE QVariantMap storedBindings() const
+    {
+        return QJsonDocument::fromJson(m_defaults.dataValue(QLatin1String(KeyBindingStore::bindingsKey)))
+            .object()
+            .toVariantMap();
+    }
+    /// Replaces every binding with those of a stored document; false when it does not decode.
+    Q_INVOKABLE bool setBindings(const QString& document)
+    {
+        const BindingsDecodeResult result = decodeBindings(document.toUtf8());
+        if (!result.bindings)
+            return false;
+        m_store.setBindings(*result.bindings);
+        return true;
+    }
+    /// The desktop calls so far ("openFile /path", …).
+    Q_INVOKABLE QStringList desktopCalls() const { return m_desktop.calls(); }
+
+private:
+    KeyBindingStore& m_store;
+    UserDefaults& m_defaults;
+    FakeShortcutsTool m_scripts;
+    FakeDesktop m_desktop;
+    FakeFileChooser m_chooser;
+    FakeClipboard m_clipboard;
+    FakeApplicationCatalog m_applications;
+    BindingScreenServices m_services;
+};
+
 class Setup : public QObject
 {
     Q_OBJECT
@@ -165,7 +243,11 @@ public Q_SLOTS:
         m_profile = std::make_unique<ProfileStore>(*m_defaults, m_dir.filePath(QStringLiteral("avatar.png")), [] {});
         m_shell = std::make_unique<ShellModel>();
         m_keys = std::make_unique<FakeKeySource>();
-        ShellQml::prepare(*engine, {m_palette.get(), m_profile.get(), m_keys.get(), nullptr, m_shell.get()});
+        m_bindings = std::make_unique<KeyBindingStore>(*m_defaults, nullptr);
+        m_bindingFakes = std::make_unique<BindingFakes>(*m_bindings, *m_defaults);
+        ShellQml::prepare(*engine, {m_palette.get(), m_profile.get(), m_keys.get(), m_bindings.get(), m_shell.get(),
+                                    m_bindingFakes->services()});
+        engine->rootContext()->setContextProperty(QStringLiteral("fakes"), m_bindingFakes.get());
         engine->rootContext()->setContextProperty(QStringLiteral("keys"), m_keys.get());
         engine->rootContext()->setContextProperty(QStringLiteral("a11y"), &m_a11y);
     }
@@ -178,6 +260,8 @@ private:
     std::unique_ptr<ProfileStore> m_profile;
     std::unique_ptr<ShellModel> m_shell;
     std::unique_ptr<FakeKeySource> m_keys;
+    std::unique_ptr<KeyBindingStore> m_bindings;
+    std::unique_ptr<BindingFakes> m_bindingFakes;
     AccessibilityProbe m_a11y;
 };
 

@@ -9,6 +9,8 @@ import QtQuick.Templates as T
 Card {
     id: root
     property var model
+    // The keypad link of the window (a context property); named apart so the pulse's own `ble` does not hide it.
+    readonly property var keypadLink: typeof ble === "undefined" ? null : ble
     padding: 18
     cornerRadius: 20
     spacing: 14
@@ -16,7 +18,7 @@ Card {
 
     KeypadPulse {
         id: pulse
-        ble: typeof ble === "undefined" ? null : ble
+        ble: root.keypadLink
         onPressed: (position) => root.model.selected = position
     }
 

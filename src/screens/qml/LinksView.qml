@@ -137,11 +137,18 @@ Page {
             EditorHeading { text: "웹페이지 열기" }
             EditorText { text: "키를 누르면 기본 브라우저로 이 주소를 열어요." }
             TextFieldBox {
+                id: urlField
                 objectName: "urlField"
                 name: "웹페이지 주소"
                 placeholderText: links.urlPlaceholder
-                text: links.url
+                // Two-way without a binding that an assignment (assistive technology setting the text) would
+                // break: the field follows the model's loads, the model the field's edits.
+                Component.onCompleted: text = links.url
                 onTextChanged: if (text !== links.url) links.url = text
+                Connections {
+                    target: links
+                    function onUrlChanged() { if (urlField.text !== links.url) urlField.text = links.url }
+                }
                 Layout.fillWidth: true
             }
             ConnectButton {

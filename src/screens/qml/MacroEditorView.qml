@@ -74,8 +74,13 @@ ColumnLayout {
                 selectByMouse: true
                 Accessible.name: "입력할 텍스트"
                 Accessible.ignored: macro.kind !== "text"
-                text: macro.text
+                // Two-way without a binding that an assignment would break (see the links screen's field).
+                Component.onCompleted: text = macro.text
                 onTextChanged: if (text !== macro.text) macro.text = text
+                Connections {
+                    target: macro
+                    function onTextChanged() { if (textArea.text !== macro.text) textArea.text = macro.text }
+                }
             }
         }
         RowLayout {
@@ -112,12 +117,17 @@ ColumnLayout {
             text: "키를 누르면 기본 브라우저로 이 주소를 열어요."
         }
         TextFieldBox {
+            id: urlField
             objectName: "macroUrl"
             name: "웹페이지 주소"
             Accessible.ignored: macro.kind !== "url"
             placeholderText: macro.urlPlaceholder
-            text: macro.url
+            Component.onCompleted: text = macro.url
             onTextChanged: if (text !== macro.url) macro.url = text
+            Connections {
+                target: macro
+                function onUrlChanged() { if (urlField.text !== macro.url) urlField.text = macro.url }
+            }
             Layout.fillWidth: true
         }
     }
