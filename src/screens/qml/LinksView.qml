@@ -78,9 +78,17 @@ Page {
         }
     }
 
-    ApplicationChooser {
-        id: chooser
-        onChosen: (path) => links.appPath = path
+    // The chooser is built when it opens and goes when it closes: most visits never need it.
+    Component {
+        id: chooserComponent
+        ApplicationChooser {
+            onChosen: (path) => links.appPath = path
+            onClosed: destroy()
+        }
+    }
+
+    function chooseApp() {
+        chooserComponent.createObject(page).open()
     }
 
     component EditorHeading: Text {
@@ -120,7 +128,7 @@ Page {
                 PillButtonStyle {
                     objectName: "chooseApp"
                     text: "앱 선택…"
-                    onClicked: chooser.open()
+                    onClicked: page.chooseApp()
                 }
             }
             ConnectButton {

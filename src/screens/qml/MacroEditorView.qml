@@ -150,7 +150,7 @@ ColumnLayout {
                 objectName: "macroChooseApp"
                 text: "앱 선택…"
                 Accessible.ignored: macro.kind !== "app"
-                onClicked: chooser.open()
+                onClicked: chooserComponent.createObject(root).open()
             }
         }
     }
@@ -175,8 +175,12 @@ ColumnLayout {
         }
     }
 
-    ApplicationChooser {
-        id: chooser
-        onChosen: (path) => macro.appPath = path
+    // Built when it opens and gone when it closes, like the links screen's.
+    Component {
+        id: chooserComponent
+        ApplicationChooser {
+            onChosen: (path) => macro.appPath = path
+            onClosed: destroy()
+        }
     }
 }
