@@ -3,8 +3,10 @@
 // cost of postKeystroke (the call returns once the keystroke is queued). Run through bench/typing.sh, which
 // installs xdotool for the comparison.
 
+#include "FakeClipboard.h"
 #include "FakeDesktop.h"
 #include "FakeDisplayConfig.h"
+#include "FakeFileChooser.h"
 #include "FakeShortcutsTool.h"
 #include "FakeSystemControl.h"
 #include "TestSettings.h"
@@ -176,7 +178,9 @@ void BM_PostKeystroke(benchmark::State& state)
     FakeSystemControl system;
     FakeDisplayConfig displays;
     FakeShortcutsTool shortcuts;
-    DesktopActionRunner runner(injector, desktop, system, displays, shortcuts, *defaults);
+    FakeClipboard clipboard;
+    FakeFileChooser chooser;
+    DesktopActionRunner runner(injector, desktop, system, displays, shortcuts, clipboard, chooser, *defaults);
     int posted = 0;
     for (auto _ : state) {
         runner.postKeystroke(0, 0x20000); // Shift+A

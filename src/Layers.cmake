@@ -38,6 +38,7 @@ set(RIZOVO_PLATFORM_LINUX_SOURCES
   platform/linux/LogindWakeMonitor.cpp platform/linux/LogindWakeMonitor.h
   platform/linux/MimeAppsIndex.cpp platform/linux/MimeAppsIndex.h
   platform/linux/PortalColorSchemeMonitor.cpp platform/linux/PortalColorSchemeMonitor.h
+  platform/linux/PortalFileChooser.cpp platform/linux/PortalFileChooser.h
   platform/linux/QtClipboard.cpp platform/linux/QtClipboard.h
   platform/linux/QtFileChooser.cpp platform/linux/QtFileChooser.h
   platform/linux/ProcessRunner.cpp platform/linux/ProcessRunner.h

@@ -31,12 +31,13 @@ AppModel::AppModel(Platform& platform, std::unique_ptr<UserDefaults> defaults, Q
 {
     Platform& p = platform;
     Q_ASSERT(p.clock && p.wakeMonitor && p.bleCentral && p.statusBar && p.keyInjector && p.desktop && p.systemControl &&
-             p.displayConfig && p.shortcutsTool && p.credentialSource && p.clipboard && p.fileChooser &&
+             p.displayConfig && p.shortcutsTool && p.clipboard && p.fileChooser && p.credentialSource &&
              p.applicationCatalog);
 
     m_ble = std::make_unique<BLEManager>(*p.bleCentral, *p.wakeMonitor, *m_defaults, *p.clock);
-    m_actionRunner = std::make_unique<DesktopActionRunner>(*p.keyInjector, *p.desktop, *p.systemControl,
-                                                           *p.displayConfig, *p.shortcutsTool, *m_defaults);
+    m_actionRunner =
+        std::make_unique<DesktopActionRunner>(*p.keyInjector, *p.desktop, *p.systemControl, *p.displayConfig,
+                                              *p.shortcutsTool, *p.clipboard, *p.fileChooser, *m_defaults);
     m_bindings = std::make_unique<KeyBindingStore>(*m_defaults, m_actionRunner.get());
     // Applications installed as desktop entries are titled by their entry's name.
     Desktop& desktop = *p.desktop;

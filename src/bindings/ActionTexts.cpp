@@ -116,7 +116,7 @@ QString title(const LinkAction& action, const ApplicationNames& names)
     case LinkAction::Kind::openFile:
         return QStringLiteral("열기") + separator + lastPathComponent(action.path(), true);
     case LinkAction::Kind::runShortcut:
-        return QStringLiteral("단축어") + separator + action.name();
+        return QStringLiteral("스크립트") + separator + action.name();
     case LinkAction::Kind::system:
         return action.systemAction().title();
     }

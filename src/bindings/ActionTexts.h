@@ -22,8 +22,8 @@ QString symbol(const KeyAction& action);
 /// else the application's file name without its extension.
 QString title(const MacroAction& action, const ApplicationNames& names = {});
 
-/// "앱 · name" (as for macros), "웹 · address" (as for macros), "열기 · file name", "단축어 · name" or the system
-/// action's title.
+/// "앱 · name" (as for macros), "웹 · address" (as for macros), "열기 · file name", "스크립트 · name" (a user script)
+/// or the system action's title.
 QString title(const LinkAction& action, const ApplicationNames& names = {});
 
 /// What a screen shows for any binding: the shortcut's display text, the deck action's title, or the macro

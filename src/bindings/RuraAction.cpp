@@ -46,7 +46,7 @@ constexpr auto kActions = makeEnumTable<Row>({
      "폴더를 선택하면 클로드 앱에서 그 폴더로 Claude Code 세션 열기", nullptr, "folder.badge.plus"},
     {R::claudeCodeWeb, "claudeCodeWeb", C::code, "Claude Code 웹", "%1/code 열기", kWeb, "globe"},
     {R::openClaudeConfigFolder, "openClaudeConfigFolder", C::code, "~/.claude 폴더 열기",
-     "Claude Code 설정 폴더를 Finder로 열기", nullptr, "gearshape.2"},
+     "Claude Code 설정 폴더를 파일 관리자로 열기", nullptr, "gearshape.2"},
     {R::askClipboard, "askClipboard", C::clipboard, "클립보드로 질문", "복사해 둔 내용을 새 채팅에 붙여서 질문",
      nullptr, "questionmark.bubble"},
     {R::summarizeClipboard, "summarizeClipboard", C::clipboard, "클립보드 요약", "복사해 둔 내용을 요약해 달라고 요청",

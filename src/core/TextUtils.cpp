@@ -34,6 +34,11 @@ QString graphemePrefix(const QString& text, qsizetype count)
 
 QString truncatedWithEllipsis(const QString& text, qsizetype limit)
 {
+    return truncated(text, limit, QStringLiteral("…"));
+}
+
+QString truncated(const QString& text, qsizetype limit, const QString& suffix)
+{
     // Counting stops at limit + 1: titles of long texts need not walk the whole text.
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
     qsizetype cut = 0;
@@ -42,7 +47,7 @@ QString truncatedWithEllipsis(const QString& text, qsizetype limit)
         if (next == -1)
             return text;
         if (i == limit)
-            return text.left(cut) + QStringLiteral("…");
+            return text.left(cut) + suffix;
         cut = next;
     }
     return text;
@@ -68,6 +73,20 @@ QString percentEncoded(const QString& text, QByteArrayView allowed)
         }
     }
     return out;
+}
+
+std::optional<QString> strictPercentEncoded(const QString& text, QByteArrayView allowed)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            ++i;
+            continue;
+        }
+        if (c.isSurrogate())
+            return std::nullopt;
+    }
+    return percentEncoded(text, allowed);
 }
 
 } // namespace TextUtils

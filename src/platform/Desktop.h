@@ -12,6 +12,9 @@ struct RunningApplication
     qint64 pid = 0;
     /// Absolute path of its executable.
     QString executable;
+    /// Canonical path of the program its desktop entry runs, when the process was seen running it; empty when
+    /// it was only found by a window. A quit request goes only to a process that still runs this program.
+    QString program;
 
     bool operator==(const RunningApplication&) const = default;
 };
@@ -34,7 +37,8 @@ public:
     virtual std::optional<QString> applicationPath(const QString& appId) const = 0;
     /// The running instance of the application with `appId`, if any.
     virtual std::optional<RunningApplication> runningApplication(const QString& appId) const = 0;
-    /// Asks a running application to quit (not forced).
+    /// Asks a running application to quit (not forced); false when it was not asked, for example because the
+    /// process is no longer, or never was, one of this user's that runs the application's program.
     virtual bool terminateApplication(const RunningApplication& application) = 0;
     /// Unhides a running application and brings its window to the front.
     virtual bool activateApplication(const RunningApplication& application) = 0;

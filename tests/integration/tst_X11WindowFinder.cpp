@@ -334,7 +334,10 @@ private Q_SLOTS:
         QVERIFY(running);
         QCOMPARE(running->pid, m_child.processId());
         QVERIFY(desktop.activateApplication(*running));
-        QVERIFY(!desktop.activateApplication(RunningApplication{QCoreApplication::applicationPid(), {}}));
+        QVERIFY(!desktop.activateApplication(RunningApplication{QCoreApplication::applicationPid(), {}, {}}));
+        // Found by its window alone: brought forward, never asked to quit.
+        QVERIFY(running->program.isEmpty());
+        QVERIFY(!desktop.terminateApplication(*running));
         setList("_NET_CLIENT_LIST", {});
         QVERIFY(!desktop.activateApplication(*running));
     }

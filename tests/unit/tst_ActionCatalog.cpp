@@ -118,7 +118,7 @@ private Q_SLOTS:
                                             << "클립보드 번역|복사해 둔 내용을 한↔영 번역 요청|character.bubble";
         QTest::newRow("openClaudeConfigFolder")
             << all(RuraAction(RuraAction::openClaudeConfigFolder))
-            << "~/.claude 폴더 열기|Claude Code 설정 폴더를 Finder로 열기|gearshape.2";
+            << "~/.claude 폴더 열기|Claude Code 설정 폴더를 파일 관리자로 열기|gearshape.2";
         // The Focus actions run scripts of the scripts folder; the details say so.
         QTest::newRow("focusOn") << all(SystemAction(SystemAction::focusOn))
                                  << "방해금지 켜기|스크립트 폴더의 ‘Rizovo 방해금지 켜기’ 실행|moon";

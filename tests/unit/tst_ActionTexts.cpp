@@ -66,7 +66,7 @@ void TestActionTexts::titles_data()
     QTest::newRow("link folder") << KeyAction(LinkAction::openFile("/home/u/문서/")) << "열기 · 문서";
     QTest::newRow("link shortcut not shortened")
         << KeyAction(LinkAction::runShortcut("아주 긴 이름의 단축어 스크립트 그대로 보여주기"))
-        << "단축어 · 아주 긴 이름의 단축어 스크립트 그대로 보여주기";
+        << "스크립트 · 아주 긴 이름의 단축어 스크립트 그대로 보여주기";
     QTest::newRow("link system") << KeyAction(LinkAction::system(SystemAction::volumeDown)) << "볼륨 내리기";
 
     QTest::newRow("shortcut display") << KeyAction(ShortcutKey{12, 0x140000, "⌃⌘Q"}) << "⌃⌘Q";

@@ -1,15 +1,23 @@
 // The desktop action runner's logic over fakes of every platform service.
 
+#include "FakeClipboard.h"
 #include "FakeDesktop.h"
 #include "FakeDisplayConfig.h"
+#include "FakeFileChooser.h"
 #include "FakeKeyInjector.h"
+#include "FakeScheduler.h"
 #include "FakeShortcutsTool.h"
 #include "FakeSystemControl.h"
 #include "TestSettings.h"
 #include "bindings/DesktopActionRunner.h"
+#include "bindings/UsagePanelToggle.h"
+#include "core/TextUtils.h"
 
+#include <QDir>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 
 namespace {
 
@@ -22,8 +30,37 @@ struct Fixture
     FakeSystemControl system;
     FakeDisplayConfig displays;
     FakeShortcutsTool shortcuts;
-    DesktopActionRunner runner{keys, desktop, system, displays, shortcuts, *defaults};
+    FakeClipboard clipboard;
+    FakeFileChooser chooser;
+    FakeScheduler timers;
+    DesktopActionRunner runner{keys, desktop, system, displays, shortcuts, clipboard, chooser, *defaults};
+
+    Fixture() { runner.setScheduler(timers.scheduler()); }
+
+    void installApp() { desktop.installed.insert(QStringLiteral("claude-desktop"), appPath()); }
+    void startApp()
+    {
+        desktop.running.insert(QStringLiteral("claude-desktop"),
+                               {42, QStringLiteral("/opt/claude"), QStringLiteral("/opt/claude")});
+    }
+    static QString appPath() { return QStringLiteral("/usr/share/applications/claude-desktop.desktop"); }
 };
+
+struct CountingPanel : UsagePanelToggle
+{
+    int toggles = 0;
+    void toggleUsagePanel() override { ++toggles; }
+};
+
+// The deck's three ways: no desktop app, the app installed (its deep links open), the app installed with the
+// web preferred.
+enum class Setup { noApp, app, appWebPreferred };
+
+// An independent encoder for the expected addresses: Qt's own, which keeps exactly the unreserved characters.
+QString encoded(const QString& text)
+{
+    return QString::fromLatin1(QUrl::toPercentEncoding(text));
+}
 
 QString repeated(QChar c, int n)
 {
@@ -326,7 +363,7 @@ private Q_SLOTS:
         if (installed)
             f.desktop.installed.insert(QStringLiteral("claude-desktop"),
                                        QStringLiteral("/usr/share/applications/claude-desktop.desktop"));
-        f.desktop.running.insert(QStringLiteral("claude-desktop"), {42, QStringLiteral("/usr/bin/claude-desktop")});
+        f.desktop.running.insert(QStringLiteral("claude-desktop"), {42, QStringLiteral("/usr/bin/claude-desktop"), {}});
         if (!deepLinksOpen)
             f.desktop.unhandledSchemes = {QStringLiteral("claude")};
         f.runner.openDesktopOrWeb(QStringLiteral("chat"), QStringLiteral("recents"));
@@ -406,12 +443,306 @@ private Q_SLOTS:
         QVERIFY(!f.runner.isBusy());
     }
 
-    void deckActionsDoNothingYet()
+    // Every deck action that opens something, over the three setups: the exact calls it makes on the desktop
+    // (the usage panel and the configuration folder have their own tests below). The clipboard holds Korean, a
+    // space, "&" and "/", and the chosen folder has the same, so their encoding shows too.
+    void deckActions_data()
+    {
+        QTest::addColumn<RuraAction>("action");
+        QTest::addColumn<QStringList>("noApp");
+        QTest::addColumn<QStringList>("app");
+        QTest::addColumn<QStringList>("appWebPreferred");
+        const auto url = [](const QString& u) { return QStringLiteral("openUrl ") + u; };
+        const auto web = [&](const QString& u) { return QStringList{url(u)}; };
+        const auto same = [&](RuraAction a, const QString& u) {
+            QTest::newRow(qPrintable(a.rawValue())) << a << web(u) << web(u) << web(u);
+        };
+        const auto routed = [&](RuraAction a, const QString& webUrl, const QString& deepLink) {
+            QTest::newRow(qPrintable(a.rawValue())) << a << web(webUrl) << web(deepLink) << web(webUrl);
+        };
+        same(RuraAction::usageWeb, "https://claude.ai/settings/usage");
+        same(RuraAction::statusPage, "https://status.claude.com");
+        routed(RuraAction::newChat, "https://claude.ai/new", "claude://claude.ai/new");
+        // A restart asks nothing of the web setting: the app is launched (it does not run here).
+        QTest::newRow("restartClaudeApp") << RuraAction(RuraAction::restartClaudeApp) << web("https://claude.ai")
+                                          << QStringList{"openApplication " + Fixture::appPath()}
+                                          << QStringList{"openApplication " + Fixture::appPath()};
+        same(RuraAction::openClaudeWeb, "https://claude.ai");
+        routed(RuraAction::recents, "https://claude.ai/recents", "claude://claude.ai/chat");
+        routed(RuraAction::projects, "https://claude.ai/projects", "claude://claude.ai/project");
+        routed(RuraAction::artifacts, "https://claude.ai/artifacts", "claude://claude.ai/epitaxy/apps");
+        same(RuraAction::design, "https://claude.ai/design");
+        routed(RuraAction::openClaudeCode, "https://claude.ai/code", "claude://code/new?source=desktop_action");
+        routed(RuraAction::continueClaudeCode, "https://claude.ai/code",
+               "claude://code/continue?session=last&source=desktop_action");
+        routed(RuraAction::claudeCodeInFolder, "https://claude.ai/code",
+               "claude://code/new?folder=%2Fhome%2Fme%2F%EB%82%B4%20%ED%94%84%EB%A1%9C%EC%A0%9D%ED%8A%B8%20%26%20co"
+               "&source=desktop_action");
+        same(RuraAction::claudeCodeWeb, "https://claude.ai/code");
+        const QString clip = QStringLiteral("안녕 & a/b");
+        for (const RuraAction a :
+             {RuraAction::askClipboard, RuraAction::summarizeClipboard, RuraAction::translateClipboard,
+              RuraAction::explainCodeClipboard, RuraAction::proofreadClipboard}) {
+            const auto prompt = DesktopActionRunner::clipboardPrompt(a);
+            const QString q = encoded(prompt ? *prompt + "\n\n" + clip : clip);
+            routed(a, "https://claude.ai/new?q=" + q, "claude://claude.ai/new?q=" + q);
+        }
+        same(RuraAction::openConsole, "https://platform.claude.com");
+        same(RuraAction::openDocs, "https://docs.claude.com");
+    }
+    void deckActions()
+    {
+        QFETCH(RuraAction, action);
+        QFETCH(QStringList, noApp);
+        QFETCH(QStringList, app);
+        QFETCH(QStringList, appWebPreferred);
+        for (const Setup setup : {Setup::noApp, Setup::app, Setup::appWebPreferred}) {
+            Fixture f;
+            if (setup != Setup::noApp)
+                f.installApp();
+            f.defaults->setBool(QStringLiteral("preferWebChat"), setup == Setup::appWebPreferred);
+            f.clipboard.setText(QStringLiteral("안녕 & a/b"));
+            f.runner.runRura(action);
+            f.chooser.answer(QStringLiteral("/home/me/내 프로젝트 & co"));
+            const QStringList& expected = setup == Setup::noApp ? noApp : setup == Setup::app ? app : appWebPreferred;
+            QCOMPARE(f.desktop.calls(), expected);
+            QVERIFY(!f.runner.isBusy());
+        }
+    }
+
+    void thePromptsAreTheFourReadyMadeTexts()
+    {
+        QCOMPARE(DesktopActionRunner::clipboardPrompt(RuraAction::askClipboard), std::nullopt);
+        QCOMPARE(DesktopActionRunner::clipboardPrompt(RuraAction::newChat), std::nullopt);
+        QCOMPARE(DesktopActionRunner::clipboardPrompt(RuraAction::summarizeClipboard)->split('\n').size(), 4);
+        QVERIFY(DesktopActionRunner::clipboardPrompt(RuraAction::proofreadClipboard)
+                    ->endsWith(QStringLiteral("무엇을 왜 고쳤는지 목록으로 알려줘.")));
+        for (const RuraAction a : {RuraAction::summarizeClipboard, RuraAction::translateClipboard,
+                                   RuraAction::explainCodeClipboard, RuraAction::proofreadClipboard})
+            QVERIFY(!DesktopActionRunner::clipboardPrompt(a)->endsWith('\n'));
+    }
+
+    // The message is counted in characters as the user sees them: emoji and jamo syllables are several
+    // UTF-16 units each but one character.
+    void clipboardLimits_data()
+    {
+        QTest::addColumn<RuraAction>("action");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("sent");
+        QTest::addColumn<bool>("deepLink");
+        const QString emoji = QStringLiteral("👍🏽");
+        const QString jamo = QStringLiteral("\u1112\u1161\u11AB");
+        const QString cut = DesktopActionRunner::clipboardCutSuffix;
+        QTest::newRow("6000 emoji sent whole")
+            << RuraAction(RuraAction::askClipboard) << emoji.repeated(6000) << emoji.repeated(6000) << false;
+        QTest::newRow("6001 emoji cut") << RuraAction(RuraAction::askClipboard) << emoji.repeated(6001)
+                                        << emoji.repeated(6000) + cut << false;
+        QTest::newRow("6001 jamo syllables cut")
+            << RuraAction(RuraAction::askClipboard) << jamo.repeated(6001) << jamo.repeated(6000) + cut << false;
+        QTest::newRow("1024 emoji through the app")
+            << RuraAction(RuraAction::askClipboard) << emoji.repeated(1024) << emoji.repeated(1024) << true;
+        QTest::newRow("1025 emoji to the web")
+            << RuraAction(RuraAction::askClipboard) << emoji.repeated(1025) << emoji.repeated(1025) << false;
+        // With a prompt the joined message counts: prompt, a blank line, then the text.
+        const QString prompt = *DesktopActionRunner::clipboardPrompt(RuraAction::summarizeClipboard);
+        const int room = 1024 - int(TextUtils::graphemeCount(prompt + "\n\n"));
+        QTest::newRow("summary of exactly 1024 through the app")
+            << RuraAction(RuraAction::summarizeClipboard) << jamo.repeated(room)
+            << prompt + "\n\n" + jamo.repeated(room) << true;
+        QTest::newRow("summary of 1025 to the web")
+            << RuraAction(RuraAction::summarizeClipboard) << jamo.repeated(room + 1)
+            << prompt + "\n\n" + jamo.repeated(room + 1) << false;
+        QTest::newRow("spaces around are kept")
+            << RuraAction(RuraAction::askClipboard) << QStringLiteral("  x\n") << QStringLiteral("  x\n") << true;
+    }
+    void clipboardLimits()
+    {
+        QFETCH(RuraAction, action);
+        QFETCH(QString, text);
+        QFETCH(QString, sent);
+        QFETCH(bool, deepLink);
+        Fixture f;
+        f.installApp();
+        f.clipboard.setText(text);
+        f.runner.runRura(action);
+        const QString q = encoded(sent);
+        QCOMPARE(f.desktop.openedUrls(),
+                 QStringList{(deepLink ? "claude://claude.ai/new?q=" : "https://claude.ai/new?q=") + q});
+        QCOMPARE(f.desktop.beeps(), 0);
+    }
+
+    void clipboardWithoutTextToSendBeeps_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("empty") << QString();
+        QTest::newRow("spaces and line breaks") << QStringLiteral("  \n\t \r\n ");
+        QTest::newRow("ideographic space") << QStringLiteral("\u3000");
+        QTest::newRow("half an emoji (no UTF-8 form)") << QStringLiteral("abc") + QChar(0xD83D);
+    }
+    void clipboardWithoutTextToSendBeeps()
+    {
+        QFETCH(QString, text);
+        Fixture f;
+        f.installApp();
+        f.clipboard.setText(text);
+        f.runner.runRura(RuraAction::translateClipboard);
+        QCOMPARE(f.desktop.calls(), QStringList{"beep"});
+    }
+
+    // A deep link the desktop refuses falls back to the web with the same message; a running app never
+    // changes where a message goes.
+    void refusedDeepLinksFallBackToTheWeb()
     {
         Fixture f;
+        f.installApp();
+        f.startApp();
+        f.desktop.unhandledSchemes = {QStringLiteral("claude")};
+        f.clipboard.setText(QStringLiteral("a b"));
+        f.runner.runRura(RuraAction::askClipboard);
+        QCOMPARE(f.desktop.openedUrls(),
+                 (QStringList{"claude://claude.ai/new?q=a%20b", "https://claude.ai/new?q=a%20b"}));
+    }
+
+    void newChatFallsBackToTheApp_data()
+    {
+        QTest::addColumn<bool>("running");
+        QTest::addColumn<QStringList>("calls");
+        QTest::newRow("running: brought forward")
+            << true << QStringList{"openUrl claude://claude.ai/new", "activate 42"};
+        QTest::newRow("not running: launched")
+            << false << QStringList{"openUrl claude://claude.ai/new", "openApplication " + Fixture::appPath()};
+    }
+    void newChatFallsBackToTheApp()
+    {
+        QFETCH(bool, running);
+        QFETCH(QStringList, calls);
+        Fixture f;
+        f.installApp();
+        if (running)
+            f.startApp();
+        f.desktop.unhandledSchemes = {QStringLiteral("claude")};
         f.runner.runRura(RuraAction::newChat);
+        QCOMPARE(f.desktop.calls(), calls);
+    }
+
+    // A running app is asked to quit and comes back 1.5 s later: brought forward if it has not quit yet,
+    // launched if it has. The runner stays busy until then.
+    void restartBringsTheAppBackLater_data()
+    {
+        QTest::addColumn<bool>("quits");
+        QTest::addColumn<QString>("thenCall");
+        QTest::newRow("app quit meanwhile") << true << "openApplication " + Fixture::appPath();
+        QTest::newRow("app still running") << false << QStringLiteral("activate 42");
+    }
+    void restartBringsTheAppBackLater()
+    {
+        QFETCH(bool, quits);
+        QFETCH(QString, thenCall);
+        Fixture f;
+        f.installApp();
+        f.startApp();
+        QSignalSpy idle(&f.runner, &ActionRunner::idle);
+        f.runner.runRura(RuraAction::restartClaudeApp);
+        QCOMPARE(f.desktop.calls(), QStringList{"terminate 42"});
+        QCOMPARE(f.timers.nextDueIn(), 1500);
+        QVERIFY(f.runner.isBusy());
+        if (quits)
+            f.desktop.running.clear();
+        f.timers.advance(1499);
+        QCOMPARE(f.desktop.calls(), QStringList{"terminate 42"});
+        f.timers.advance(1);
+        QCOMPARE(f.desktop.calls(), (QStringList{"terminate 42", thenCall}));
+        QVERIFY(!f.runner.isBusy());
+        QCOMPARE(idle.count(), 1);
+    }
+
+    void restartWithoutTheAppRunningLaunchesAtOnce()
+    {
+        Fixture f;
+        f.installApp();
+        f.runner.runRura(RuraAction::restartClaudeApp);
+        QCOMPARE(f.desktop.calls(), QStringList{"openApplication " + Fixture::appPath()});
+        QCOMPARE(f.timers.pending(), 0);
+    }
+
+    void folderChooser()
+    {
+        Fixture f;
+        f.installApp();
+        QSignalSpy idle(&f.runner, &ActionRunner::idle);
+        f.runner.runRura(RuraAction::claudeCodeInFolder);
+        QCOMPARE(f.chooser.requests().size(), 1);
+        const FileChooser::Request request = f.chooser.requests().constFirst();
+        QCOMPARE(request.kind, FileChooser::Kind::Folder);
+        QCOMPARE(request.message, QStringLiteral("Claude Code를 열 폴더를 선택하세요"));
+        QCOMPARE(request.acceptLabel, QStringLiteral("이 폴더로 열기"));
+        QVERIFY(f.runner.isBusy()); // key presses go on; the run waits for the answer
+
+        // A second press brings the open chooser forward and asks nothing new.
+        f.runner.runRura(RuraAction::claudeCodeInFolder);
+        QCOMPARE(f.chooser.requests().size(), 1);
+        QCOMPARE(f.chooser.broughtForward(), 1);
+        f.runner.runRura(RuraAction::openDocs);
+        QCOMPARE(f.desktop.openedUrls(), QStringList{"https://docs.claude.com"});
+
+        f.chooser.answer(QString()); // cancelled
+        QCOMPARE(f.desktop.openedUrls(), QStringList{"https://docs.claude.com"});
+        QVERIFY(!f.runner.isBusy());
+        QCOMPARE(idle.count(), 1);
+
+        f.runner.runRura(RuraAction::claudeCodeInFolder);
+        f.chooser.answer(QStringLiteral("/srv/a?b=c#d"));
+        QCOMPARE(f.desktop.openedUrls().last(),
+                 QStringLiteral("claude://code/new?folder=%2Fsrv%2Fa%3Fb%3Dc%23d&source=desktop_action"));
+    }
+
+    void usagePanelTogglesThePanelItIsGiven()
+    {
+        Fixture f;
+        f.runner.runRura(RuraAction::usagePanel); // none yet: nothing happens
+        CountingPanel panel;
+        f.runner.setUsagePanel(&panel);
+        f.runner.runRura(RuraAction::usagePanel);
+        f.runner.runRura(RuraAction::usagePanel);
+        QCOMPARE(panel.toggles, 2);
         QVERIFY(f.desktop.calls().isEmpty());
-        QVERIFY(f.keys.events().isEmpty());
+    }
+
+    void configFolder_data()
+    {
+        QTest::addColumn<QString>("configured");
+        QTest::addColumn<QString>("folder");
+        QTest::newRow("CLAUDE_CONFIG_DIR")
+            << QStringLiteral("/data/claude conf") << QStringLiteral("/data/claude conf");
+        QTest::newRow("unset") << QString() << QStringLiteral("/home/me/.claude");
+        QTest::newRow("empty") << QStringLiteral("") << QStringLiteral("/home/me/.claude");
+    }
+    void configFolder()
+    {
+        QFETCH(QString, configured);
+        QFETCH(QString, folder);
+        QProcessEnvironment environment;
+        if (!configured.isNull())
+            environment.insert(QStringLiteral("CLAUDE_CONFIG_DIR"), configured);
+        QCOMPARE(DesktopActionRunner::claudeConfigFolder(environment, QStringLiteral("/home/me")), folder);
+    }
+
+    void configFolderOpensInTheFileManagerWhenItExists()
+    {
+        QTemporaryDir dir;
+        const QByteArray previous = qgetenv("CLAUDE_CONFIG_DIR");
+        const QString folder = dir.filePath(QStringLiteral("설정 폴더"));
+        qputenv("CLAUDE_CONFIG_DIR", QFile::encodeName(folder));
+        Fixture f;
+        f.runner.runRura(RuraAction::openClaudeConfigFolder); // missing: nothing
+        QVERIFY(QDir().mkpath(folder));
+        f.runner.runRura(RuraAction::openClaudeConfigFolder);
+        if (previous.isNull())
+            qunsetenv("CLAUDE_CONFIG_DIR");
+        else
+            qputenv("CLAUDE_CONFIG_DIR", previous);
+        QCOMPARE(f.desktop.calls(), QStringList{"openFile " + folder});
+        QVERIFY(!DesktopActionRunner::userHomeFolder().isEmpty());
     }
 };
 

@@ -1,7 +1,9 @@
 // Linux backends of the desktop services, against stand-in tools in a temporary folder.
 
+#include "FakeClipboard.h"
 #include "FakeDesktop.h"
 #include "FakeDisplayConfig.h"
+#include "FakeFileChooser.h"
 #include "FakeKeyInjector.h"
 #include "FakeSystemControl.h"
 #include "PrivateSystemBus.h"
@@ -21,6 +23,10 @@
 #include <QTest>
 
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <csignal>
 
 namespace {
 
@@ -52,6 +58,67 @@ QStringList readLog(const QString& path)
     QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
     lines.removeAll(QString());
     return lines;
+}
+
+/// One process of a /proc-like table written by a test.
+struct FakeProcess
+{
+    qint64 pid;
+    /// Real, effective and saved user id.
+    std::array<uint, 3> uids;
+    QString executable;
+    QStringList arguments;
+};
+
+void writeProcessTable(const QString& root, const QList<FakeProcess>& processes)
+{
+    for (const FakeProcess& process : processes) {
+        const QString dir = root + QLatin1Char('/') + QString::number(process.pid);
+        QVERIFY(QDir().mkpath(dir));
+        QFile status(dir + QStringLiteral("/status"));
+        QVERIFY(status.open(QIODevice::WriteOnly));
+        status.write(QStringLiteral("Name:\tx\nUid:\t%1\t%2\t%3\t%3\n")
+                         .arg(process.uids[0])
+                         .arg(process.uids[1])
+                         .arg(process.uids[2])
+                         .toLatin1());
+        status.close();
+        QVERIFY(QFile::link(process.executable, dir + QStringLiteral("/exe")));
+        QFile cmdline(dir + QStringLiteral("/cmdline"));
+        QVERIFY(cmdline.open(QIODevice::WriteOnly));
+        for (const QString& argument : process.arguments)
+            cmdline.write(QFile::encodeName(argument) + '\0');
+    }
+}
+
+/// Points XDG_DATA_HOME at `dataHome` for the life of the object, so that desktop entries are found there.
+class DataHome
+{
+public:
+    explicit DataHome(const QString& dataHome) : m_previous(qgetenv("XDG_DATA_HOME"))
+    {
+        qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome));
+    }
+    ~DataHome()
+    {
+        if (m_previous.isNull())
+            qunsetenv("XDG_DATA_HOME");
+        else
+            qputenv("XDG_DATA_HOME", m_previous);
+    }
+    DataHome(const DataHome&) = delete;
+    DataHome& operator=(const DataHome&) = delete;
+
+private:
+    QByteArray m_previous;
+};
+
+void writeEntry(const QString& dataHome, const QString& id, const QString& exec)
+{
+    QVERIFY(QDir().mkpath(dataHome + QStringLiteral("/applications")));
+    QFile entry(dataHome + QStringLiteral("/applications/") + id + QStringLiteral(".desktop"));
+    QVERIFY(entry.open(QIODevice::WriteOnly));
+    entry.write("[Desktop Entry]\nType=Application\nName=Test\nExec=" + exec.toUtf8() + "\n");
 }
 
 } // namespace
@@ -336,6 +403,123 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(status, std::optional<int>(-1), testTimeout());
     }
 
+    // Which processes are the application's, in a /proc-like table: only this user's, only those running the
+    // entry's own program (or its script under the script's interpreter), never a launcher's or a shell's. Only
+    // such a process is ever asked to quit.
+    void processesOfTheApplication_data()
+    {
+        QTest::addColumn<QString>("exec"); // "PROGRAM", "SCRIPT", "FLATPAK" stand for files of the fixture
+        QTest::addColumn<QList<FakeProcess>>("processes");
+        QTest::addColumn<qint64>("found"); // 0: none
+        const uint me = ::getuid();
+        const uint other = me + 1;
+        const std::array<uint, 3> mine{me, me, me};
+        const QString dash = QFileInfo(QStringLiteral("/bin/sh")).canonicalFilePath();
+        QTest::newRow("this user's process of the program")
+            << "PROGRAM --flag" << QList<FakeProcess>{{100, mine, "PROGRAM", {"PROGRAM"}}} << qint64(100);
+        QTest::newRow("another user's process")
+            << "PROGRAM" << QList<FakeProcess>{{100, {other, other, other}, "PROGRAM", {"PROGRAM"}}} << qint64(0);
+        QTest::newRow("effective id of another user")
+            << "PROGRAM" << QList<FakeProcess>{{100, {me, other, other}, "PROGRAM", {"PROGRAM"}}} << qint64(0);
+        QTest::newRow("saved id of another user")
+            << "PROGRAM" << QList<FakeProcess>{{100, {me, me, other}, "PROGRAM", {"PROGRAM"}}} << qint64(0);
+        QTest::newRow("another program of ours")
+            << "PROGRAM" << QList<FakeProcess>{{100, mine, "/usr/bin/true", {"PROGRAM"}}} << qint64(0);
+        QTest::newRow("flatpak launcher")
+            << "FLATPAK run com.anthropic.Claude"
+            << QList<FakeProcess>{{100, mine, "FLATPAK", {"FLATPAK", "run", "com.anthropic.Claude"}}} << qint64(0);
+        QTest::newRow("shell command line")
+            << "sh -c \"PROGRAM\"" << QList<FakeProcess>{{100, mine, dash, {"sh", "-c", "PROGRAM"}}} << qint64(0);
+        QTest::newRow("script under its interpreter")
+            << "SCRIPT" << QList<FakeProcess>{{100, mine, dash, {"/bin/sh", "SCRIPT"}}} << qint64(100);
+        QTest::newRow("editor holding the script")
+            << "SCRIPT" << QList<FakeProcess>{{100, mine, "PROGRAM", {"PROGRAM", "SCRIPT"}}} << qint64(0);
+        QTest::newRow("lowest pid of ours") << "PROGRAM"
+                                            << QList<FakeProcess>{{300, mine, "PROGRAM", {"PROGRAM"}},
+                                                                  {200, mine, "PROGRAM", {"PROGRAM"}},
+                                                                  {150, {other, other, other}, "PROGRAM", {"PROGRAM"}}}
+                                            << qint64(200);
+    }
+    void processesOfTheApplication()
+    {
+        QFETCH(QString, exec);
+        QFETCH(QList<FakeProcess>, processes);
+        QFETCH(qint64, found);
+        QTemporaryDir root;
+        const QString bin = root.filePath(QStringLiteral("bin"));
+        QVERIFY(QDir().mkpath(bin));
+        const QString program = bin + QStringLiteral("/claude-app");
+        const QString script = bin + QStringLiteral("/claude-script");
+        const QString flatpak = bin + QStringLiteral("/flatpak");
+        writeScript(program, "exit 0");
+        writeScript(script, "exit 0");
+        writeScript(flatpak, "exit 0");
+        const auto place = [&](QString text) {
+            return text.replace(QStringLiteral("PROGRAM"), QFileInfo(program).canonicalFilePath())
+                .replace(QStringLiteral("SCRIPT"), QFileInfo(script).canonicalFilePath())
+                .replace(QStringLiteral("FLATPAK"), QFileInfo(flatpak).canonicalFilePath());
+        };
+        for (FakeProcess& process : processes) {
+            process.executable = place(process.executable);
+            for (QString& argument : process.arguments)
+                argument = place(argument);
+        }
+        const QString proc = root.filePath(QStringLiteral("proc"));
+        writeProcessTable(proc, processes);
+        const DataHome dataHome(root.filePath(QStringLiteral("data")));
+        writeEntry(root.filePath(QStringLiteral("data")), QStringLiteral("rizovo-test-claude"), place(exec));
+
+        XdgDesktop desktop({}, MimeAppsIndex::Folders{}, ":65000", proc);
+        const auto running = desktop.runningApplication(QStringLiteral("rizovo-test-claude"));
+        QCOMPARE(running ? running->pid : 0, found);
+        // The same rule answers the check made again just before a quit request.
+        const QString entryProgram = QFileInfo(place(exec.section(QLatin1Char(' '), 0, 0))).canonicalFilePath();
+        QCOMPARE(XdgDesktop::isLauncher(entryProgram), exec.startsWith(QStringLiteral("FLATPAK")));
+        if (XdgDesktop::isLauncher(entryProgram))
+            return;
+        for (const FakeProcess& process : processes) {
+            if (found == 0 || process.pid == found)
+                QCOMPARE(XdgDesktop::processRunsProgram(proc, process.pid, entryProgram), found != 0);
+        }
+    }
+
+    // With the real process table: a process of ours running the entry's program is asked to quit (SIGTERM);
+    // a request naming a launcher, another program or no program is refused and the process goes on.
+    void quitRequestReachesOnlyTheEntrysProgram()
+    {
+        QTemporaryDir root;
+        const QString program = root.filePath(QStringLiteral("rizovo-test-sleeper"));
+        QVERIFY(QFile::copy(QStringLiteral("/bin/sleep"), program));
+        QVERIFY(QFile::setPermissions(program, QFile::ReadOwner | QFile::ExeOwner));
+        const DataHome dataHome(root.filePath(QStringLiteral("data")));
+        writeEntry(root.filePath(QStringLiteral("data")), QStringLiteral("rizovo-test-sleeper"),
+                   program + QStringLiteral(" 600"));
+        QProcess child;
+        child.start(program, {QStringLiteral("600")});
+        QVERIFY(child.waitForStarted(testTimeout()));
+
+        XdgDesktop desktop({}, MimeAppsIndex::Folders{}, ":65000");
+        const auto running = desktop.runningApplication(QStringLiteral("rizovo-test-sleeper"));
+        QVERIFY(running);
+        QCOMPARE(running->pid, child.processId());
+        QCOMPARE(running->program, QFileInfo(program).canonicalFilePath());
+        const QString flatpak = root.filePath(QStringLiteral("flatpak"));
+        QVERIFY(QFile::copy(program, flatpak));
+        for (const QString& claimed : {QString(), QFileInfo(flatpak).canonicalFilePath(),
+                                       QFileInfo(QStringLiteral("/bin/sleep")).canonicalFilePath()})
+            QVERIFY2(!desktop.terminateApplication({running->pid, running->executable, claimed}), qPrintable(claimed));
+        QVERIFY(!desktop.terminateApplication({QCoreApplication::applicationPid(), {}, running->program}));
+        QVERIFY(!child.waitForFinished(0));
+        QCOMPARE(child.state(), QProcess::Running);
+
+        QVERIFY(desktop.terminateApplication(*running));
+        QVERIFY(child.waitForFinished(testTimeout()));
+        QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+        QCOMPARE(child.exitCode(), int(SIGTERM));
+        // Its pid no longer runs the program.
+        QVERIFY(!desktop.terminateApplication(*running));
+    }
+
     void failingScriptBeepsOnceWithoutBlocking()
     {
         QTemporaryDir folder;
@@ -354,7 +538,9 @@ private Q_SLOTS:
         FakeDesktop desktop;
         FakeSystemControl system;
         FakeDisplayConfig displays;
-        DesktopActionRunner runner(keys, desktop, system, displays, tool, *defaults);
+        FakeClipboard clipboard;
+        FakeFileChooser chooser;
+        DesktopActionRunner runner(keys, desktop, system, displays, tool, clipboard, chooser, *defaults);
         QSignalSpy idle(&runner, &ActionRunner::idle);
 
         runner.runLink(LinkAction::runShortcut(QStringLiteral("slow failure")));

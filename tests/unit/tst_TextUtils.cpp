@@ -11,6 +11,10 @@ private Q_SLOTS:
     void graphemes();
     void percentEncoding_data();
     void percentEncoding();
+    void truncatedKeepsWholeCharacters_data();
+    void truncatedKeepsWholeCharacters();
+    void strictEncodingRefusesUnpairedSurrogates_data();
+    void strictEncodingRefusesUnpairedSurrogates();
 };
 
 void TestTextUtils::graphemes_data()
@@ -61,6 +65,71 @@ void TestTextUtils::percentEncoding()
     QFETCH(QString, text);
     QFETCH(QString, encoded);
     QCOMPARE(TextUtils::percentEncoded(text), encoded);
+}
+
+namespace {
+
+QString times(const QString& unit, int n)
+{
+    return unit.repeated(n);
+}
+
+} // namespace
+
+// Long clipboard texts are cut at a character count; a character may be many UTF-16 units (an emoji with a
+// skin tone, a family joined by ZWJ, a Hangul syllable written as three conjoining jamo), and a cut inside
+// one would leave half a character behind.
+void TestTextUtils::truncatedKeepsWholeCharacters_data()
+{
+    QTest::addColumn<QString>("unit");
+    QTest::addColumn<int>("units");
+    QTest::addColumn<int>("limit");
+    QTest::addColumn<int>("kept"); // -1: unchanged, no suffix
+    QTest::newRow("6000 ascii kept whole") << QStringLiteral("a") << 6000 << 6000 << -1;
+    QTest::newRow("6001 ascii cut") << QStringLiteral("a") << 6001 << 6000 << 6000;
+    QTest::newRow("6000 emoji with skin tone kept") << QStringLiteral("👍🏽") << 6000 << 6000 << -1;
+    QTest::newRow("6001 emoji with skin tone cut") << QStringLiteral("👍🏽") << 6001 << 6000 << 6000;
+    QTest::newRow("6001 ZWJ families cut") << QStringLiteral("👨‍👩‍👧") << 6001 << 6000 << 6000;
+    QTest::newRow("6000 jamo syllables kept") << QStringLiteral("\u1112\u1161\u11AB") << 6000 << 6000 << -1;
+    QTest::newRow("6001 jamo syllables cut") << QStringLiteral("\u1112\u1161\u11AB") << 6001 << 6000 << 6000;
+    QTest::newRow("empty") << QStringLiteral("a") << 0 << 6000 << -1;
+}
+
+void TestTextUtils::truncatedKeepsWholeCharacters()
+{
+    QFETCH(QString, unit);
+    QFETCH(int, units);
+    QFETCH(int, limit);
+    QFETCH(int, kept);
+    const QString suffix = QStringLiteral("\n…(이하 생략)");
+    const QString text = times(unit, units);
+    const QString result = TextUtils::truncated(text, limit, suffix);
+    if (kept < 0) {
+        QCOMPARE(result, text);
+        return;
+    }
+    QCOMPARE(result, times(unit, kept) + suffix);
+    QCOMPARE(TextUtils::graphemeCount(result), kept + TextUtils::graphemeCount(suffix));
+}
+
+void TestTextUtils::strictEncodingRefusesUnpairedSurrogates_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<std::optional<QString>>("encoded");
+    QTest::newRow("pair kept") << QStringLiteral("a😀") << std::optional<QString>(QStringLiteral("a%F0%9F%98%80"));
+    QTest::newRow("spaces, Korean, & and /")
+        << QStringLiteral("내 폴더/a&b c")
+        << std::optional<QString>(QStringLiteral("%EB%82%B4%20%ED%8F%B4%EB%8D%94%2Fa%26b%20c"));
+    QTest::newRow("lone high surrogate") << QString(QChar(0xD83D)) + QStringLiteral("a") << std::optional<QString>();
+    QTest::newRow("lone low surrogate at the end") << QStringLiteral("a") + QChar(0xDE00) << std::optional<QString>();
+    QTest::newRow("low before high") << QString(QChar(0xDE00)) + QChar(0xD83D) << std::optional<QString>();
+}
+
+void TestTextUtils::strictEncodingRefusesUnpairedSurrogates()
+{
+    QFETCH(QString, text);
+    QFETCH(std::optional<QString>, encoded);
+    QCOMPARE(TextUtils::strictPercentEncoded(text), encoded);
 }
 
 QTEST_GUILESS_MAIN(TestTextUtils)

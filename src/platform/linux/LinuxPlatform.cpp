@@ -9,6 +9,7 @@
 #include "platform/linux/CommandSystemControl.h"
 #include "platform/linux/LogindWakeMonitor.h"
 #include "platform/linux/PortalColorSchemeMonitor.h"
+#include "platform/linux/PortalFileChooser.h"
 #include "platform/linux/QtClipboard.h"
 #include "platform/linux/QtFileChooser.h"
 #include "platform/linux/QtSystemTrayStatusBar.h"
@@ -43,7 +44,9 @@ Platform makePlatform(const PlatformOptions& options)
     platform.displayConfig = std::make_unique<XRandrDisplayConfig>();
     platform.shortcutsTool = std::make_unique<ScriptsFolderShortcutsTool>();
     platform.clipboard = std::make_unique<QtClipboard>();
-    platform.fileChooser = std::make_unique<QtFileChooser>();
+    // The desktop's own chooser through its portal; Qt's dialog where the session has none.
+    platform.fileChooser =
+        std::make_unique<PortalFileChooser>(QDBusConnection::sessionBus(), std::make_unique<QtFileChooser>());
     platform.applicationCatalog = std::make_unique<XdgApplicationCatalog>();
     platform.credentialSource = makeCredentialSource();
     return platform;

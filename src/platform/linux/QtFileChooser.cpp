@@ -48,5 +48,8 @@ bool QtFileChooser::choose(const Request& request, QObject* context, Done done)
     connect(dialog, &QFileDialog::finished, this, [answer](int) { answer(QString()); });
     m_dialog = dialog;
     dialog->open();
+    // Asked for from a key press while another application is in front: the dialog comes to the front too.
+    dialog->raise();
+    dialog->activateWindow();
     return true;
 }
