@@ -16,6 +16,7 @@ set(RIZOVO_CORE_SOURCES
   core/UserDefaults.cpp core/UserDefaults.h)
 
 set(RIZOVO_PLATFORM_SOURCES
+  platform/ApplicationCatalog.h
   platform/BleCentral.h platform/Clipboard.h platform/ColorSchemeMonitor.h platform/FileChooser.h
   platform/LoginItem.h platform/CredentialSource.h platform/Desktop.h
   platform/Compositing.h platform/OutsideClickMonitor.h
@@ -56,6 +57,7 @@ set(RIZOVO_PLATFORM_LINUX_SOURCES
   platform/linux/X11WindowFinder.cpp platform/linux/X11WindowFinder.h
   platform/linux/XRandrDisplayConfig.cpp platform/linux/XRandrDisplayConfig.h
   platform/linux/XdgAutostartLoginItem.cpp platform/linux/XdgAutostartLoginItem.h
+  platform/linux/XdgApplicationCatalog.cpp platform/linux/XdgApplicationCatalog.h
   platform/linux/XdgDesktop.cpp platform/linux/XdgDesktop.h
   platform/virtual/VirtualKeypadCentral.cpp platform/virtual/VirtualKeypadCentral.h)
 
@@ -104,8 +106,16 @@ set(RIZOVO_MENUBAR_SOURCES
   menubar/UsageModelMenuBarUsage.cpp menubar/UsageModelMenuBarUsage.h)
 
 set(RIZOVO_SCREENS_SOURCES
+  screens/AiScreenModel.cpp screens/AiScreenModel.h
   screens/AppTab.cpp screens/AppTab.h
+  screens/ApplicationChooserModel.cpp screens/ApplicationChooserModel.h
   screens/AvatarImageProvider.cpp screens/AvatarImageProvider.h
+  screens/BindingScreenServices.cpp screens/BindingScreenServices.h
+  screens/DesktopIconProvider.cpp screens/DesktopIconProvider.h
+  screens/KeySelectionModel.cpp screens/KeySelectionModel.h
+  screens/LinksScreenModel.cpp screens/LinksScreenModel.h
+  screens/MacroEditorModel.cpp screens/MacroEditorModel.h
+  screens/ScriptList.cpp screens/ScriptList.h
   screens/KeypadPulse.cpp screens/KeypadPulse.h
   screens/MenuBarViewModel.cpp screens/MenuBarViewModel.h
   screens/Palette.cpp screens/Palette.h
@@ -133,7 +143,9 @@ set(RIZOVO_QML_FILES
   ToggleRow.qml UserButton.qml
   TestView.qml ShortcutsView.qml ShortcutRecorderButton.qml AccessibilityBanner.qml
   MenuBarPanel.qml MenuPanelButton.qml UsageBar.qml UsageContentView.qml UsagePanelView.qml
-  MenuBarView.qml)
+  MenuBarView.qml
+  AIView.qml ApplicationChooser.qml CheckRow.qml ChosenItemRow.qml KeySelectionCard.qml LinksView.qml
+  MacroEditorView.qml SegmentedPicker.qml TextFieldBox.qml)
 
 set(RIZOVO_APP_SOURCES
   app/AppDelegate.cpp app/AppDelegate.h

@@ -9,11 +9,13 @@
 #include "core/UserDefaults.h"
 #include "menubar/MenuBarController.h"
 #include "menubar/UsageModelMenuBarUsage.h"
+#include "platform/ApplicationCatalog.h"
 #include "platform/BleCentral.h"
 #include "platform/ColorSchemeMonitor.h"
 #include "platform/Desktop.h"
 #include "platform/Platform.h"
 #include "platform/WakeMonitor.h"
+#include "screens/BindingScreenServices.h"
 #include "screens/KeySendingStatus.h"
 #include "screens/MenuBarViewModel.h"
 #include "screens/Palette.h"
@@ -36,7 +38,8 @@ AppModel::AppModel(Platform& platform, std::unique_ptr<UserDefaults> defaults, Q
 {
     Platform& p = platform;
     Q_ASSERT(p.clock && p.wakeMonitor && p.bleCentral && p.statusBar && p.keyInjector && p.desktop && p.systemControl &&
-             p.displayConfig && p.shortcutsTool && p.clipboard && p.fileChooser && p.credentialSource);
+             p.displayConfig && p.shortcutsTool && p.clipboard && p.fileChooser && p.credentialSource &&
+             p.applicationCatalog);
 
     m_ble = std::make_unique<BLEManager>(*p.bleCentral, *p.wakeMonitor, *m_defaults, *p.clock);
     m_actionRunner =
@@ -56,11 +59,14 @@ AppModel::AppModel(Platform& platform, std::unique_ptr<UserDefaults> defaults, Q
     m_keySending = std::make_unique<KeySendingStatus>(*p.keyInjector);
     m_shortcutRecorder =
         std::make_unique<ShortcutRecorder>(p.keyboardCapture.get(), *m_bindings, [&desktop] { desktop.beep(); });
+    m_bindingServices = std::make_unique<BindingScreenServices>(*m_bindings, *p.shortcutsTool, *p.desktop,
+                                                                *p.fileChooser, *p.clipboard, *p.applicationCatalog);
     m_mainWindow = std::make_unique<MainWindowController>(*m_defaults, [this](QQmlEngine& engine) {
         ShellQml::Objects objects{m_palette.get(), m_profile.get(), m_ble.get(), m_bindings.get(), m_shell.get()};
         objects.keySending = m_keySending.get();
         objects.shortcutRecorder = m_shortcutRecorder.get();
         objects.menuBarView = m_menuBarView.get();
+        objects.bindingServices = m_bindingServices.get();
         ShellQml::prepare(engine, objects);
     });
     // From now on key presses reach the bindings.

@@ -7,6 +7,7 @@
 #include <memory>
 
 class ActionRunner;
+class BindingScreenServices;
 class ClaudeCredentialStore;
 class FloatingEngine;
 class KeyBindingStore;
@@ -85,6 +86,7 @@ private:
     std::unique_ptr<ShortcutRecorder> m_shortcutRecorder;
     // Declared before the window so that it outlives the screen that shows it.
     std::unique_ptr<MenuBarViewModel> m_menuBarView;
+    std::unique_ptr<BindingScreenServices> m_bindingServices;
     std::unique_ptr<MainWindowController> m_mainWindow;
     std::unique_ptr<KeyPressRouter> m_keyRouter;
     std::unique_ptr<UsageStack> m_usage;

@@ -1,6 +1,7 @@
 #include "platform/Platform.h"
 
 #include "core/Clock.h"
+#include "platform/ApplicationCatalog.h"
 #include "platform/BleCentral.h"
 #include "platform/Clipboard.h"
 #include "platform/ColorSchemeMonitor.h"

@@ -20,6 +20,7 @@ class LoginItem;
 class KeyboardCapture;
 class OutsideClickMonitor;
 class Compositing;
+class ApplicationCatalog;
 
 /// The platform services the application needs, built once by `makePlatform()` and handed to the
 /// composition root. Each interface has a Linux backend in platform/linux and a fake in tests/support.
@@ -39,6 +40,8 @@ struct Platform
     std::unique_ptr<FileChooser> fileChooser;
     /// Recording shortcuts: the keyboard grab and the reading of pressed keys.
     std::unique_ptr<KeyboardCapture> keyboardCapture;
+    /// The installed applications, for choosing one to bind.
+    std::unique_ptr<ApplicationCatalog> applicationCatalog;
     /// Starting at login; may be missing where the system offers none.
     std::unique_ptr<LoginItem> loginItem;
     /// Presses outside the floating windows; missing where the session does not let us see them.

@@ -5,6 +5,7 @@
 class QObject;
 class QQmlEngine;
 class MenuBarViewModel;
+class BindingScreenServices;
 class Palette;
 class ProfileStore;
 class ShellModel;
@@ -30,6 +31,8 @@ public:
         ShortcutRecorder* shortcutRecorder = nullptr;
         /// The "메뉴 막대" screen's backend (`menuBarView`, and the preview's image provider); may be null.
         MenuBarViewModel* menuBarView = nullptr;
+        /// What the links and AI screens bind with (context property `bindingServices`); may be null.
+        BindingScreenServices* bindingServices = nullptr;
     };
 
     /// Registers the module's C++ types; safe to call more than once.

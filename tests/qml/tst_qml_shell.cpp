@@ -1,13 +1,20 @@
 #include "FakeActionRunner.h"
+#include "FakeApplicationCatalog.h"
+#include "FakeClipboard.h"
+#include "FakeDesktop.h"
+#include "FakeFileChooser.h"
 #include "FakeKeyInjector.h"
 #include "FakeKeyboardCapture.h"
 #include "FakeLoginItem.h"
 #include "FakeMenuBarUsage.h"
+#include "FakeShortcutsTool.h"
 #include "TestSettings.h"
 #include "bindings/KeyBindingStore.h"
+#include "bindings/KeyBindingsCodec.h"
 #include "core/UserDefaults.h"
 #include "keypad/KeyEvent.h"
 #include "menubar/MenuBarSettings.h"
+#include "screens/BindingScreenServices.h"
 #include "screens/KeySendingStatus.h"
 #include "screens/MenuBarViewModel.h"
 #include "screens/Palette.h"
@@ -18,13 +25,14 @@
 #include "screens/panel/UsagePresenter.h"
 
 #include <QAccessible>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QtQuickTest>
-
 #include <memory>
 
 /// Stands in for the keypad link: the same `lastKeyEvent`, `keyPressed(position, raw)` and `positionForRaw`.
@@ -288,6 +296,74 @@ private:
     FakeLoginItem& m_loginItem;
 };
 
+/// The platform services of the links and AI screens as fakes, set up and read from QML (`fakes`).
+class BindingFakes : public QObject
+{
+    Q_OBJECT
+
+public:
+    BindingFakes(KeyBindingStore& store, UserDefaults& defaults)
+        : m_store(store), m_defaults(defaults),
+          m_services(store, m_scripts, m_desktop, m_chooser, m_clipboard, m_applications)
+    {
+    }
+
+    BindingScreenServices* services() { return &m_services; }
+
+    /// The scripts the folder lists from now on.
+    Q_INVOKABLE void setScripts(const QStringList& names) { m_scripts.names = names; }
+    Q_INVOKABLE QString clipboardText() const { return m_clipboard.text(); }
+    /// The installed applications, each { id, name, path }, in the catalogue's order.
+    Q_INVOKABLE void setApplications(const QVariantList& applications)
+    {
+        m_applications.installed.clear();
+        for (const QVariant& value : applications) {
+            const QVariantMap map = value.toMap();
+            m_applications.installed << InstalledApplication{map.value(QStringLiteral("id")).toString(),
+                                                             map.value(QStringLiteral("name")).toString(),
+                                                             {},
+                                                             map.value(QStringLiteral("path")).toString()};
+        }
+    }
+    /// Answers the open file chooser (an empty path cancels); the kinds asked so far ("File", "Folder").
+    Q_INVOKABLE void answerChooser(const QString& path) { m_chooser.answer(path); }
+    Q_INVOKABLE QStringList chooserKinds() const
+    {
+        QStringList kinds;
+        for (const FileChooser::Request& request : m_chooser.requests())
+            kinds << (request.kind == FileChooser::Kind::Folder ? QStringLiteral("Folder") : QStringLiteral("File"));
+        return kinds;
+    }
+    /// The bindings document as stored in the settings, parsed.
+    Q_INVOKABLE QVariantMap storedBindings() const
+    {
+        return QJsonDocument::fromJson(m_defaults.dataValue(QLatin1String(KeyBindingStore::bindingsKey)))
+            .object()
+            .toVariantMap();
+    }
+    /// Replaces every binding with those of a stored document; false when it does not decode.
+    Q_INVOKABLE bool setBindings(const QString& document)
+    {
+        const BindingsDecodeResult result = decodeBindings(document.toUtf8());
+        if (!result.bindings)
+            return false;
+        m_store.setBindings(*result.bindings);
+        return true;
+    }
+    /// The desktop calls so far ("openFile /path", …).
+    Q_INVOKABLE QStringList desktopCalls() const { return m_desktop.calls(); }
+
+private:
+    KeyBindingStore& m_store;
+    UserDefaults& m_defaults;
+    FakeShortcutsTool m_scripts;
+    FakeDesktop m_desktop;
+    FakeFileChooser m_chooser;
+    FakeClipboard m_clipboard;
+    FakeApplicationCatalog m_applications;
+    BindingScreenServices m_services;
+};
+
 class Setup : public QObject
 {
     Q_OBJECT
@@ -303,6 +379,7 @@ public Q_SLOTS:
         m_keys = std::make_unique<FakeKeySource>();
         m_store = std::make_unique<KeyBindingStore>(*m_defaults, &m_runner);
         m_keySending = std::make_unique<KeySendingStatus>(m_injector);
+        m_bindingFakes = std::make_unique<BindingFakes>(*m_store, *m_defaults);
         m_recorder = std::make_unique<ShortcutRecorder>(&m_capture, *m_store);
         m_screens = std::make_unique<ScreensProbe>(m_runner, *m_store, m_injector, *m_keySending, m_capture);
         engine->rootContext()->setContextProperty(QStringLiteral("screens"), m_screens.get());
@@ -317,8 +394,10 @@ public Q_SLOTS:
         objects.keySending = m_keySending.get();
         objects.shortcutRecorder = m_recorder.get();
         objects.menuBarView = m_menuBarView.get();
+        objects.bindingServices = m_bindingFakes->services();
         ShellQml::prepare(*engine, objects);
         engine->rootContext()->setContextProperty(QStringLiteral("menuBarFixture"), m_menuBarFixture.get());
+        engine->rootContext()->setContextProperty(QStringLiteral("fakes"), m_bindingFakes.get());
         engine->rootContext()->setContextProperty(QStringLiteral("keys"), m_keys.get());
         engine->rootContext()->setContextProperty(QStringLiteral("a11y"), &m_a11y);
         // The usage content's presenter without a model or runner: its actions are only announced.
@@ -345,6 +424,7 @@ private:
     std::unique_ptr<KeySendingStatus> m_keySending;
     std::unique_ptr<ShortcutRecorder> m_recorder;
     std::unique_ptr<ScreensProbe> m_screens;
+    std::unique_ptr<BindingFakes> m_bindingFakes;
     UsagePresenter m_usagePresenter{nullptr, nullptr};
 };
 

@@ -1,3 +1,4 @@
+#include "FakeApplicationCatalog.h"
 #include "FakeBleCentral.h"
 #include "FakeClipboard.h"
 #include "FakeClock.h"
@@ -53,6 +54,7 @@ struct FakePlatform
         platform.credentialSource = std::unique_ptr<CredentialSource>(credentials = new FakeCredentialSource);
         platform.clipboard = std::make_unique<FakeClipboard>();
         platform.fileChooser = std::make_unique<FakeFileChooser>();
+        platform.applicationCatalog = std::make_unique<FakeApplicationCatalog>();
         platform.loginItem = std::make_unique<FakeLoginItem>();
     }
 

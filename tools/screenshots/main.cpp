@@ -27,6 +27,7 @@
 #include <QQuickItem>
 #include <QQuickView>
 #include <QQuickWindow>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -184,6 +185,59 @@ int renderFloating(AppModel& model, const QString& outputDir, bool panel, bool p
     }
     model.palette()->setForcedDark(std::nullopt);
     return failures;
+// Extra states of a tab, each named by a suffix and set on the object with `objectName` in the window:
+// property values set in order (the links screen's kinds, the AI screen's modes and macro kinds).
+struct TabState
+{
+    QString suffix;
+    QString objectName;
+    QList<std::pair<const char*, QVariant>> properties;
+};
+
+QList<TabState> extraStates(const QString& tab)
+{
+    if (tab == QLatin1String("links")) {
+        QList<TabState> states;
+        for (const char* kind : {"web", "file", "shortcut", "system"})
+            states.append(
+                {QString::fromLatin1(kind), QStringLiteral("linksModel"), {{"kind", QString::fromLatin1(kind)}}});
+        return states;
+    }
+    if (tab == QLatin1String("ai")) {
+        return {{QStringLiteral("macro-text"),
+                 QStringLiteral("aiModel"),
+                 {{"mode", QStringLiteral("macro")}, {"selected", 5}}},
+                {QStringLiteral("macro-url"), QStringLiteral("macroModel"), {{"kind", QStringLiteral("url")}}},
+                {QStringLiteral("macro-app"), QStringLiteral("macroModel"), {{"kind", QStringLiteral("app")}}}};
+    }
+    return {};
+}
+
+// Scripts in the throw-away scripts folder, so the links screen lists some (one Focus script of the two).
+void writeExampleScripts()
+{
+    const QDir folder(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+                      QStringLiteral("/Rizovo/shortcuts"));
+    folder.mkpath(QStringLiteral("."));
+    for (const QString& name :
+         {QStringLiteral("백업하기"), QStringLiteral("Rizovo 방해금지 켜기"), QStringLiteral("회의 모드")}) {
+        QFile file(folder.filePath(name));
+        if (file.open(QIODevice::WriteOnly))
+            file.write("#!/bin/sh\n");
+        file.close();
+        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+}
+
+// A few bindings of every kind, so the key grids and binding cards show something.
+void bindExamples(KeyBindingStore& store)
+{
+    store.set(KeyAction::rura(RuraAction::newChat), 1);
+    store.set(KeyAction::link(LinkAction::openURL(QStringLiteral("https://claude.ai/new"))), 2);
+    store.set(KeyAction::link(LinkAction::system(SystemAction::muteToggle)), 3);
+    store.set(KeyAction::macro(MacroAction::typeText(QStringLiteral("안녕하세요, 좋은 아침입니다"), true)), 5);
+    store.set(KeyAction::link(LinkAction::runShortcut(QStringLiteral("백업하기"))), 6);
+    store.set(KeyAction::shortcut({0x08, 0x100000, QStringLiteral("⌘C")}), 9);
 }
 
 } // namespace
@@ -231,6 +285,22 @@ int main(int argc, char** argv)
     if (!waitUntilExposed(*window))
         return 1;
 
+    bindExamples(*model.bindings());
+    writeExampleScripts();
+
+    const auto save = [&](const QString& name, bool dark) {
+        palette.setForcedDark(dark);
+        settle(); // let images load and the scene settle
+        const QString path = QDir(outputDir).filePath(
+            QStringLiteral("%1-%2.png").arg(name, dark ? QStringLiteral("dark") : QStringLiteral("light")));
+        if (!window->grabWindow().save(path)) {
+            std::fprintf(stderr, "rizovo_screenshots: cannot write %s\n", qPrintable(path));
+            return false;
+        }
+        std::printf("%s\n", qPrintable(path));
+        return true;
+    };
+
     int failures = 0;
     const bool panel = tabs.removeAll(QStringLiteral("panel")) > 0 || args.size() == 1;
     const bool popover = tabs.removeAll(QStringLiteral("popover")) > 0 || args.size() == 1;
@@ -253,7 +323,20 @@ int main(int argc, char** argv)
                 ++failures;
             } else {
                 std::printf("%s\n", qPrintable(path));
+        for (const bool dark : {false, true})
+            failures += save(raw, dark) ? 0 : 1;
+        for (const TabState& state : extraStates(raw)) {
+            QObject* target = window->rootObject()->findChild<QObject*>(state.objectName);
+            for (const auto& [property, value] : state.properties) {
+                if (!target || !target->setProperty(property, value)) {
+                    std::fprintf(stderr, "rizovo_screenshots: cannot set %s of %s\n", property,
+                                 qPrintable(state.objectName));
+                    ++failures;
+                }
             }
+            settle();
+            for (const bool dark : {false, true})
+                failures += save(raw + QLatin1Char('-') + state.suffix, dark) ? 0 : 1;
         }
     }
     failures += renderFloating(model, outputDir, panel, popover);

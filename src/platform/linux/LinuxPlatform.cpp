@@ -20,6 +20,7 @@
 #include "platform/linux/X11OutsideClickMonitor.h"
 #include "platform/linux/XRandrDisplayConfig.h"
 #include "platform/linux/XdgAutostartLoginItem.h"
+#include "platform/linux/XdgApplicationCatalog.h"
 #include "platform/linux/XdgDesktop.h"
 #include "platform/virtual/VirtualKeypadCentral.h"
 
@@ -53,6 +54,7 @@ Platform makePlatform(const PlatformOptions& options)
     platform.fileChooser =
         std::make_unique<PortalFileChooser>(QDBusConnection::sessionBus(), std::make_unique<QtFileChooser>());
     platform.loginItem = std::make_unique<XdgAutostartLoginItem>();
+    platform.applicationCatalog = std::make_unique<XdgApplicationCatalog>();
     platform.credentialSource = makeCredentialSource();
     // Floating windows see presses elsewhere and translucency only where Qt itself draws on X11.
     if (QGuiApplication::platformName() == QLatin1String("xcb")) {
