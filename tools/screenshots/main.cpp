@@ -185,6 +185,8 @@ int renderFloating(AppModel& model, const QString& outputDir, bool panel, bool p
     }
     model.palette()->setForcedDark(std::nullopt);
     return failures;
+}
+
 // Extra states of a tab, each named by a suffix and set on the object with `objectName` in the window:
 // property values set in order (the links screen's kinds, the AI screen's modes and macro kinds).
 struct TabState
@@ -313,16 +315,6 @@ int main(int argc, char** argv)
         shell.setSelection(raw);
         if (raw == QLatin1String("test"))
             pressOnTestScreen(*window);
-        for (const bool dark : {false, true}) {
-            palette.setForcedDark(dark);
-            settle(); // let images load and the scene settle
-            const QString path = QDir(outputDir).filePath(
-                QStringLiteral("%1-%2.png").arg(raw, dark ? QStringLiteral("dark") : QStringLiteral("light")));
-            if (!window->grabWindow().save(path)) {
-                std::fprintf(stderr, "rizovo_screenshots: cannot write %s\n", qPrintable(path));
-                ++failures;
-            } else {
-                std::printf("%s\n", qPrintable(path));
         for (const bool dark : {false, true})
             failures += save(raw, dark) ? 0 : 1;
         for (const TabState& state : extraStates(raw)) {
