@@ -15,7 +15,7 @@ PACKAGES=(
 )
 TEST_PACKAGES=(
   xvfb xauth x11-utils dbus-daemon python3-dbus python3-gi openssl clang libclang-rt-14-dev clang-format
-  at-spi2-core python3-pyatspi xclip
+  at-spi2-core python3-pyatspi xclip x11-xkb-utils xdotool desktop-file-utils trayer
 )
 
 as_root() {

@@ -3,7 +3,7 @@
 #include "platform/KeyInjector.h"
 
 KeySendingStatus::KeySendingStatus(KeyInjector& injector, QObject* parent)
-    : QObject(parent), m_injector(injector), m_availability(injector.availability())
+    : QObject(parent), m_injector(injector), m_state(injector.availability())
 {
     connect(&m_injector, &KeyInjector::availabilityChanged, this, &KeySendingStatus::recheck);
 }
@@ -17,8 +17,8 @@ void KeySendingStatus::request()
 void KeySendingStatus::recheck()
 {
     const KeySendingAvailability now = m_injector.availability();
-    if (now == m_availability)
+    if (now == m_state)
         return;
-    m_availability = now;
+    m_state = now;
     Q_EMIT changed();
 }

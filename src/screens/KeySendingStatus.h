@@ -3,30 +3,35 @@
 #include "platform/KeySendingAvailability.h"
 
 #include <QObject>
-#include <QString>
 
 class KeyInjector;
 
-/// Whether keys can be sent on this session, for the screens: available or not, the short cause and the
-/// sentence that explains it, and whether the desktop can be asked. `recheck` asks the injector again (the
-/// screens do so every second while they show it and when the application becomes active).
+/// Whether this session can send keys, as the screens show it: the banner of the shortcuts screen and the
+/// row of the settings screen. QML sees it as the context property `keySending`. It asks the injector when
+/// told to (`recheck`: the banner does so once a second and when the window is activated) and whenever the
+/// injector announces a change.
 class KeySendingStatus : public QObject
 {
     Q_OBJECT
     Q_PROPERTY(bool available READ available NOTIFY changed)
+    /// "디스플레이 없음", "XTEST 없음", "Wayland 미지원", "권한 필요"; empty while available.
     Q_PROPERTY(QString shortCause READ shortCause NOTIFY changed)
+    /// The banner's sentence: what is missing and what to do; empty while available.
     Q_PROPERTY(QString causeText READ causeText NOTIFY changed)
+    /// The desktop can be asked for the permission ("권한 허용"); otherwise the only thing to do is to check
+    /// again ("다시 확인").
     Q_PROPERTY(bool canAsk READ canAsk NOTIFY changed)
 
 public:
     explicit KeySendingStatus(KeyInjector& injector, QObject* parent = nullptr);
 
-    bool available() const { return m_availability.available; }
-    QString shortCause() const { return keySendingShortCause(m_availability.cause); }
-    QString causeText() const { return keySendingCauseText(m_availability.cause); }
-    bool canAsk() const { return m_availability.canAsk; }
+    bool available() const { return m_state.available; }
+    QString shortCause() const { return keySendingShortCause(m_state.cause); }
+    QString causeText() const { return keySendingCauseText(m_state.cause); }
+    bool canAsk() const { return m_state.canAsk; }
 
-    /// "권한 허용": asks the desktop (or checks again where nothing can be asked).
+    /// Asks the desktop for the permission where it can be asked, else checks again; the answer arrives as a
+    /// change.
     Q_INVOKABLE void request();
     /// Reads the availability again.
     Q_INVOKABLE void recheck();
@@ -36,5 +41,5 @@ Q_SIGNALS:
 
 private:
     KeyInjector& m_injector;
-    KeySendingAvailability m_availability;
+    KeySendingAvailability m_state;
 };

@@ -1,6 +1,6 @@
 """The keycap matching, devices and settings screens as a screen reader user meets them, with the virtual
-keypad on a named pipe (RIZOVO_KEYPAD_PIPE): "순서대로 매칭 시작", then sixteen presses of raw numbers in a
-shuffled order → the settings file (RIZOVO_SETTINGS_FILE) holds that key map; the devices tab shows the
+keypad (a press is asked of the test by printing "press N"): "순서대로 매칭 시작", then sixteen presses of raw
+numbers in a shuffled order → the settings file (RIZOVO_APP_CONFIG) holds that key map; the devices tab shows the
 virtual keypad connected with its press count; the reset dialog's "모두 지우기" empties the bindings and
 keeps the key map.
 
@@ -21,7 +21,7 @@ IDLE_HEADING = "번호를 고른 뒤, 그 자리의 실제 버튼을 눌러요"
 
 
 def stored(key):
-    return settings_file.json_value(os.environ["RIZOVO_SETTINGS_FILE"], key)
+    return settings_file.json_value(os.environ["RIZOVO_APP_CONFIG"], key)
 
 
 def named(root, name, role=None):
@@ -30,7 +30,6 @@ def named(root, name, role=None):
 
 
 def main():
-    pipe = open(os.environ["RIZOVO_KEYPAD_PIPE"], "w", encoding="ascii")
     app = at.find_application("Rizovo", seconds=60)
     window = at.find(app, pyatspi.ROLE_FRAME, seconds=30)
     if stored("KeyBindingStore.bindings") is None or len(stored("KeyBindingStore.bindings")) != 2:
@@ -45,8 +44,7 @@ def main():
     for position, raw in enumerate(raws, start=1):
         at.find(window, pyatspi.ROLE_HEADING, "키패드에서 %d번 자리의 버튼을 눌러주세요" % position)
         at.find(window, pyatspi.ROLE_PUSH_BUTTON, "%d, 키를 눌러주세요" % position)
-        pipe.write("%d\n" % raw)
-        pipe.flush()
+        print("press %d" % raw, flush=True)
     at.find(window, pyatspi.ROLE_HEADING, IDLE_HEADING)
     at.find(window, pyatspi.ROLE_PUSH_BUTTON, "순서대로 매칭 시작")
     for position, raw in enumerate(raws, start=1):
@@ -85,7 +83,6 @@ def main():
                 lambda: "no bindings in the settings file, found %r" % stored("KeyBindingStore.bindings"))
     if stored("BLEManager.keyMapping") != expected:
         raise at.DriverError("the reset changed the key map: %r" % stored("BLEManager.keyMapping"))
-    pipe.close()
     print("keypad screens: 16 keys matched in a shuffled order, 16 presses counted, bindings cleared, map kept")
 
 
