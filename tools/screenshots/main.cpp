@@ -430,18 +430,18 @@ int main(int argc, char** argv)
             pressOnTestScreen(*window);
         for (const bool dark : {false, true})
             failures += save(raw, dark) ? 0 : 1;
-        for (const TabState& state : extraStates(raw)) {
-            QObject* target = window->rootObject()->findChild<QObject*>(state.objectName);
-            for (const auto& [property, value] : state.properties) {
+        for (const TabState& extra : extraStates(raw)) {
+            QObject* target = window->rootObject()->findChild<QObject*>(extra.objectName);
+            for (const auto& [property, value] : extra.properties) {
                 if (!target || !target->setProperty(property, value)) {
                     std::fprintf(stderr, "rizovo_screenshots: cannot set %s of %s\n", property,
-                                 qPrintable(state.objectName));
+                                 qPrintable(extra.objectName));
                     ++failures;
                 }
             }
             settle();
             for (const bool dark : {false, true})
-                failures += save(raw + QLatin1Char('-') + state.suffix, dark) ? 0 : 1;
+                failures += save(raw + QLatin1Char('-') + extra.suffix, dark) ? 0 : 1;
         }
     }
     failures += renderFloating(model, outputDir, panel, popover);
