@@ -73,6 +73,8 @@ private Q_SLOTS:
         const DesktopEntry entry = DesktopEntry::read(item.entryPath());
         QCOMPARE(entry.commandLine(), QStringList{program});
         QCOMPARE(entry.name, QStringLiteral("Rizovo"));
+        // The installed application's icon, so session settings show the autostart item with it.
+        QCOMPARE(entry.icon, QStringLiteral("com.rizovo.Rizovo"));
         if (m_hasValidator)
             QCOMPARE(validate(item.entryPath()), QString());
 

@@ -129,6 +129,8 @@ QByteArray XdgAutostartLoginItem::entryText(const QString& exec)
     text += "Name=Rizovo\n";
     text += "Comment=" + QStringLiteral("키패드 매크로와 Claude 사용량").toUtf8() + "\n";
     text += "Exec=" + exec.toUtf8() + "\n";
+    // The same icon as the installed application entry, for session settings that list autostart items.
+    text += "Icon=com.rizovo.Rizovo\n";
     text += "Terminal=false\n";
     text += "X-GNOME-Autostart-enabled=true\n";
     return text;
