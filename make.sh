@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Rizovo's two entry points on Debian 12:
+# Rizovo's entry points on Debian 12:
 #   ./make.sh run [ARGS...]   install what is missing, build, start the app (ARGS go to rizovo)
 #   ./make.sh test            install what is missing, build with ASan/UBSan, run every test
+#   ./make.sh package         install what is missing, build a Release and the Debian package ./rizovo_*.deb
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -16,9 +17,11 @@ PACKAGES=(
 )
 TEST_PACKAGES=(
   xvfb xauth x11-utils dbus-daemon python3-dbus python3-gi openssl clang libclang-rt-14-dev clang-format
-  at-spi2-core python3-pyatspi xclip
+  at-spi2-core python3-pyatspi xclip x11-xkb-utils xdotool desktop-file-utils trayer appstream hicolor-icon-theme
   sway
 )
+# Building the Debian package: dpkg-shlibdeps and dpkg-buildflags, and file(1), which CPack uses to find ELF files.
+PACKAGE_PACKAGES=(dpkg-dev file)
 
 as_root() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
@@ -62,8 +65,22 @@ case "${1:-}" in
     fi
     exit $status
     ;;
+  package)
+    install_missing "${PACKAGES[@]}" "${PACKAGE_PACKAGES[@]}"
+    # Debian's hardening flags (stack protector, fortify, PIE, full RELRO) for what goes into the package.
+    export DEB_BUILD_MAINT_OPTIONS=hardening=+all
+    cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DRIZOVO_BUILD_TESTS=OFF -DRIZOVO_BUILD_BENCH=OFF \
+      "-DCMAKE_CXX_FLAGS=$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)" \
+      "-DCMAKE_EXE_LINKER_FLAGS=$(dpkg-buildflags --get LDFLAGS)"
+    cmake --build build-release --target rizovo rizovo_install_data
+    rm -f build-release/rizovo_*.deb
+    (cd build-release && cpack -G DEB)
+    rm -f ./rizovo_*.deb
+    cp build-release/rizovo_*.deb .
+    ls -1 ./rizovo_*.deb
+    ;;
   *)
-    echo "usage: ./make.sh run [ARGS...] | ./make.sh test" >&2
+    echo "usage: ./make.sh run [ARGS...] | ./make.sh test | ./make.sh package" >&2
     exit 2
     ;;
 esac

@@ -16,13 +16,16 @@ set(RIZOVO_CORE_SOURCES
   core/UserDefaults.cpp core/UserDefaults.h)
 
 set(RIZOVO_PLATFORM_SOURCES
+  platform/ApplicationCatalog.h
   platform/BleCentral.h platform/Clipboard.h platform/ColorSchemeMonitor.h platform/FileChooser.h
   platform/LoginItem.h platform/CredentialSource.h platform/Desktop.h
+  platform/Compositing.h platform/OutsideClickMonitor.h
   platform/DisplayConfig.h platform/FiniteInput.h platform/KeyInjector.h platform/KeypadIdentity.h
   platform/ModifierFlags.h platform/ShortcutsTool.h platform/StatusBar.h platform/SystemControl.h
   platform/WakeMonitor.h
   platform/KeyJobQueue.cpp platform/KeyJobQueue.h
   platform/KeySendingAvailability.cpp platform/KeySendingAvailability.h
+  platform/KeyboardCapture.h
   platform/KeychainToolRunner.cpp platform/KeychainToolRunner.h
   platform/Platform.cpp platform/Platform.h)
 
@@ -50,12 +53,18 @@ set(RIZOVO_PLATFORM_LINUX_SOURCES
   platform/linux/WaylandKeymap.cpp platform/linux/WaylandKeymap.h
   platform/linux/WaylandLayoutKeysyms.cpp platform/linux/WaylandLayoutKeysyms.h
   platform/linux/WaylandKeyTable.cpp platform/linux/WaylandKeyTable.h
+  platform/linux/X11Compositing.cpp platform/linux/X11Compositing.h
   platform/linux/X11ErrorTrap.cpp platform/linux/X11ErrorTrap.h
   platform/linux/X11KeyInjector.cpp platform/linux/X11KeyInjector.h
+  platform/linux/X11KeyboardCapture.cpp platform/linux/X11KeyboardCapture.h
+  platform/linux/X11Keymap.cpp platform/linux/X11Keymap.h
   platform/linux/X11KeyTable.cpp platform/linux/X11KeyTable.h
+  platform/linux/X11OutsideClickMonitor.cpp platform/linux/X11OutsideClickMonitor.h
   platform/linux/X11TypingPlanner.cpp platform/linux/X11TypingPlanner.h
   platform/linux/X11WindowFinder.cpp platform/linux/X11WindowFinder.h
   platform/linux/XRandrDisplayConfig.cpp platform/linux/XRandrDisplayConfig.h
+  platform/linux/XdgAutostartLoginItem.cpp platform/linux/XdgAutostartLoginItem.h
+  platform/linux/XdgApplicationCatalog.cpp platform/linux/XdgApplicationCatalog.h
   platform/linux/XdgDesktop.cpp platform/linux/XdgDesktop.h
   platform/virtual/VirtualKeypadCentral.cpp platform/virtual/VirtualKeypadCentral.h)
 
@@ -89,6 +98,7 @@ set(RIZOVO_BINDINGS_SOURCES
   bindings/LinkAction.cpp bindings/LinkAction.h
   bindings/MacroAction.cpp bindings/MacroAction.h
   bindings/RuraAction.cpp bindings/RuraAction.h
+  bindings/ShortcutDisplay.cpp bindings/ShortcutDisplay.h
   bindings/ShortcutKey.h
   bindings/UsagePanelToggle.h
   bindings/SystemAction.cpp bindings/SystemAction.h)
@@ -99,27 +109,58 @@ set(RIZOVO_MENUBAR_SOURCES
   menubar/MenuBarUsage.h
   menubar/PixelCharacter.cpp menubar/PixelCharacter.h
   menubar/StatusImage.cpp menubar/StatusImage.h
+  menubar/TrayClickRule.cpp menubar/TrayClickRule.h menubar/TrayPopover.h
   menubar/UsageModelMenuBarUsage.cpp menubar/UsageModelMenuBarUsage.h)
 
 set(RIZOVO_SCREENS_SOURCES
+  screens/AiScreenModel.cpp screens/AiScreenModel.h
   screens/AppTab.cpp screens/AppTab.h
+  screens/ApplicationChooserModel.cpp screens/ApplicationChooserModel.h
   screens/AvatarImageProvider.cpp screens/AvatarImageProvider.h
+  screens/DevicesModel.cpp screens/DevicesModel.h
+  screens/KeycapMatchModel.cpp screens/KeycapMatchModel.h
+  screens/BindingScreenServices.cpp screens/BindingScreenServices.h
+  screens/DesktopIconProvider.cpp screens/DesktopIconProvider.h
+  screens/KeySelectionModel.cpp screens/KeySelectionModel.h
+  screens/LinksScreenModel.cpp screens/LinksScreenModel.h
+  screens/MacroEditorModel.cpp screens/MacroEditorModel.h
+  screens/ScriptList.cpp screens/ScriptList.h
   screens/KeypadPulse.cpp screens/KeypadPulse.h
+  screens/MenuBarViewModel.cpp screens/MenuBarViewModel.h
   screens/Palette.cpp screens/Palette.h
   screens/ProfileStore.cpp screens/ProfileStore.h
+  screens/SettingsModel.cpp screens/SettingsModel.h
   screens/ShellModel.cpp screens/ShellModel.h
   screens/ShellQml.cpp screens/ShellQml.h
-  screens/UiFont.cpp screens/UiFont.h)
+  screens/KeySendingStatus.cpp screens/KeySendingStatus.h
+  screens/ShortcutRecorder.cpp screens/ShortcutRecorder.h
+  screens/ShortcutsScreen.cpp screens/ShortcutsScreen.h
+  screens/TestScreen.cpp screens/TestScreen.h
+  screens/UiFont.cpp screens/UiFont.h
+  screens/panel/FloatingEngine.cpp screens/panel/FloatingEngine.h
+  screens/panel/PopoverPlacement.cpp screens/panel/PopoverPlacement.h
+  screens/panel/TrayPopoverController.cpp screens/panel/TrayPopoverController.h
+  screens/panel/UsagePanelController.cpp screens/panel/UsagePanelController.h
+  screens/panel/UsagePanelRules.cpp screens/panel/UsagePanelRules.h
+  screens/panel/UsagePresenter.cpp screens/panel/UsagePresenter.h
+  screens/StatusPreviewImageProvider.cpp screens/StatusPreviewImageProvider.h)
 
 # The QML module of the main window, under qrc:/qt/qml/Rizovo/ (paths relative to screens/qml).
 set(RIZOVO_QML_FILES
   qmldir
   AvatarView.qml Card.qml ContentView.qml Page.qml PillButtonStyle.qml PlaceholderView.qml RizovoLogo.qml
   SegmentedRow.qml SidebarRow.qml SidebarView.qml SliderRow.qml StatusPill.qml Switch.qml SymbolIcon.qml
-  ToggleRow.qml UserButton.qml)
+  ToggleRow.qml UserButton.qml
+  DeviceNameEditor.qml DevicesView.qml KeycapMatchView.qml SettingsView.qml SignalBars.qml
+  TestView.qml ShortcutsView.qml ShortcutRecorderButton.qml AccessibilityBanner.qml
+  MenuBarPanel.qml MenuPanelButton.qml UsageBar.qml UsageContentView.qml UsagePanelView.qml
+  MenuBarView.qml
+  AIView.qml ApplicationChooser.qml CheckRow.qml ChosenItemRow.qml KeySelectionCard.qml LinksView.qml
+  MacroEditorView.qml SegmentedPicker.qml TextFieldBox.qml)
 
 set(RIZOVO_APP_SOURCES
   app/AppDelegate.cpp app/AppDelegate.h
+  app/AppIdentity.cpp app/AppIdentity.h
   app/AppModel.cpp app/AppModel.h
   app/CommandLine.cpp app/CommandLine.h
   app/KeyPressPrinter.cpp app/KeyPressPrinter.h

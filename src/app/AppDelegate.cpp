@@ -1,5 +1,6 @@
 #include "app/AppDelegate.h"
 
+#include "app/AppIdentity.h"
 #include "app/AppModel.h"
 #include "app/CommandLine.h"
 #include "app/KeyPressPrinter.h"
@@ -85,6 +86,9 @@ int AppDelegate::run(int argc, char** argv, const CommandLine& commandLine)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Rizovo"));
     QApplication::setOrganizationName(QStringLiteral("Rizovo"));
+    // Windows carry the X11 class "Rizovo" (the application name, the entry's StartupWMClass) and, on Wayland,
+    // the app id of the desktop entry; the main window and the entry show the same icon.
+    AppIdentity::apply();
     // Closing the last window quits only when the user does not want Rizovo in the background (below).
     QApplication::setQuitOnLastWindowClosed(false);
     const bool headless = QGuiApplication::platformName() == QLatin1String("offscreen") && commandLine.virtualKeypad;

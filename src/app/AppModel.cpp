@@ -9,15 +9,25 @@
 #include "core/UserDefaults.h"
 #include "menubar/MenuBarController.h"
 #include "menubar/UsageModelMenuBarUsage.h"
+#include "platform/ApplicationCatalog.h"
 #include "platform/BleCentral.h"
 #include "platform/ColorSchemeMonitor.h"
 #include "platform/Desktop.h"
 #include "platform/Platform.h"
 #include "platform/WakeMonitor.h"
+#include "screens/BindingScreenServices.h"
+#include "screens/KeySendingStatus.h"
+#include "screens/MenuBarViewModel.h"
 #include "screens/Palette.h"
 #include "screens/ProfileStore.h"
+#include "screens/SettingsModel.h"
 #include "screens/ShellModel.h"
 #include "screens/ShellQml.h"
+#include "screens/ShortcutRecorder.h"
+#include "screens/panel/FloatingEngine.h"
+#include "screens/panel/TrayPopoverController.h"
+#include "screens/panel/UsagePanelController.h"
+#include "screens/panel/UsagePresenter.h"
 #include "usage/ClaudeCredentialStore.h"
 #include "usage/UsageClient.h"
 #include "usage/UsageViewModel.h"
@@ -29,7 +39,8 @@ AppModel::AppModel(Platform& platform, std::unique_ptr<UserDefaults> defaults, Q
 {
     Platform& p = platform;
     Q_ASSERT(p.clock && p.wakeMonitor && p.bleCentral && p.statusBar && p.keyInjector && p.desktop && p.systemControl &&
-             p.displayConfig && p.shortcutsTool && p.clipboard && p.fileChooser && p.credentialSource);
+             p.displayConfig && p.shortcutsTool && p.clipboard && p.fileChooser && p.credentialSource &&
+             p.applicationCatalog);
 
     m_ble = std::make_unique<BLEManager>(*p.bleCentral, *p.wakeMonitor, *m_defaults, *p.clock);
     m_actionRunner =
@@ -46,8 +57,20 @@ AppModel::AppModel(Platform& platform, std::unique_ptr<UserDefaults> defaults, Q
 
     m_palette = std::make_unique<Palette>(p.colorScheme.get());
     m_shell = std::make_unique<ShellModel>();
+    m_keySending = std::make_unique<KeySendingStatus>(*p.keyInjector);
+    m_settingsModel = std::make_unique<SettingsModel>(*m_defaults, *m_profile, *m_bindings, p.fileChooser.get());
+    m_shortcutRecorder =
+        std::make_unique<ShortcutRecorder>(p.keyboardCapture.get(), *m_bindings, [&desktop] { desktop.beep(); });
+    m_bindingServices = std::make_unique<BindingScreenServices>(*m_bindings, *p.shortcutsTool, *p.desktop,
+                                                                *p.fileChooser, *p.clipboard, *p.applicationCatalog);
     m_mainWindow = std::make_unique<MainWindowController>(*m_defaults, [this](QQmlEngine& engine) {
-        ShellQml::prepare(engine, {m_palette.get(), m_profile.get(), m_ble.get(), m_bindings.get(), m_shell.get()});
+        ShellQml::Objects objects{m_palette.get(), m_profile.get(), m_ble.get(), m_bindings.get(), m_shell.get()};
+        objects.keySending = m_keySending.get();
+        objects.shortcutRecorder = m_shortcutRecorder.get();
+        objects.menuBarView = m_menuBarView.get();
+        objects.bindingServices = m_bindingServices.get();
+        objects.settings = m_settingsModel.get();
+        ShellQml::prepare(engine, objects);
     });
     // From now on key presses reach the bindings.
     m_keyRouter = std::make_unique<KeyPressRouter>(*m_ble, *m_bindings, *m_shell,
@@ -56,11 +79,35 @@ AppModel::AppModel(Platform& platform, std::unique_ptr<UserDefaults> defaults, Q
     m_usage = std::make_unique<UsageStack>(makeUsageStack(p.credentialSource, *p.clock));
     m_trayUsage = std::make_unique<UsageModelMenuBarUsage>(*m_usage->model);
     m_menuBar = std::make_unique<MenuBarController>(*m_defaults, *m_trayUsage, *p.statusBar, *p.wakeMonitor);
-    // Until the popover exists a click on the tray icon shows the main window.
-    m_menuBar->setClickHandler([this] { m_mainWindow->show(); });
+    // The floating windows: the usage panel and the tray's popover share one QML engine, made on first use.
+    m_usagePresenter = std::make_unique<UsagePresenter>(m_usage->model.get(), m_actionRunner.get());
+    m_floatingQml = std::make_unique<FloatingEngine>(
+        ShellQml::Objects{m_palette.get(), m_profile.get(), m_ble.get(), m_bindings.get(), m_shell.get()},
+        m_usage->model.get(), m_usagePresenter.get());
+    m_usagePanel = std::make_unique<UsagePanelController>(*m_usage->model, *m_floatingQml, p.outsideClicks.get(),
+                                                          p.compositing.get());
+    m_popover = std::make_unique<TrayPopoverController>(*m_floatingQml, p.outsideClicks.get());
+    m_popover->setShowMainWindow([this] { m_mainWindow->show(); });
+    connect(m_usagePresenter.get(), &UsagePresenter::leftApplication, m_usagePanel.get(), &UsagePanelController::close);
+    connect(m_usagePresenter.get(), &UsagePresenter::leftApplication, m_popover.get(),
+            &TrayPopoverController::closePopover);
+    // The deck's `usagePanel` action toggles the panel.
+    static_cast<DesktopActionRunner*>(m_actionRunner.get())->setUsagePanel(m_usagePanel.get());
+    // A click on the tray icon toggles the popover.
+    m_menuBar->setPopover(m_popover.get());
     if (p.colorScheme)
         connect(p.colorScheme.get(), &ColorSchemeMonitor::prefersDarkChanged, m_menuBar.get(),
                 &MenuBarController::render);
+    // The tray icon's menu: hosts that never send a click reach the window and quitting through it.
+    connect(m_menuBar.get(), &MenuBarController::openWindowRequested, m_mainWindow.get(), &MainWindowController::show);
+    connect(m_menuBar.get(), &MenuBarController::quitRequested, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    connect(m_menuBar.get(), &MenuBarController::usagePanelRequested, m_usagePanel.get(), &UsagePanelController::show);
+
+    UsageViewModel& usageModel = *m_usage->model;
+    m_menuBarView = std::make_unique<MenuBarViewModel>(*m_defaults, *m_trayUsage, p.loginItem.get(),
+                                                       [&usageModel] { return usageModel.lastAttemptIsFresh(); });
+    connect(m_menuBarView.get(), &MenuBarViewModel::showWindowRequested, m_mainWindow.get(),
+            &MainWindowController::show);
 }
 
 AppModel::~AppModel() = default;

@@ -7,16 +7,25 @@
 #include <memory>
 
 class ActionRunner;
+class BindingScreenServices;
 class ClaudeCredentialStore;
+class FloatingEngine;
 class KeyBindingStore;
 class KeyPressRouter;
+class KeySendingStatus;
+class ShortcutRecorder;
 class MainWindowController;
 class MenuBarController;
 class MenuBarUsage;
+class MenuBarViewModel;
 class Palette;
 class ProfileStore;
+class SettingsModel;
 class ShellModel;
+class TrayPopoverController;
 class UsageClient;
+class UsagePanelController;
+class UsagePresenter;
 class UsageViewModel;
 class UserDefaults;
 struct Platform;
@@ -52,11 +61,22 @@ public:
     /// The main window's controller (the window itself is made on the first show).
     MainWindowController* mainWindow() const { return m_mainWindow.get(); }
     KeyPressRouter* keyRouter() const { return m_keyRouter.get(); }
+    /// Whether keys can be sent, for the screens.
+    KeySendingStatus* keySending() const { return m_keySending.get(); }
+    /// The settings screen's model.
+    SettingsModel* settingsModel() const { return m_settingsModel.get(); }
+    ShortcutRecorder* shortcutRecorder() const { return m_shortcutRecorder.get(); }
     ClaudeCredentialStore* credentials() const;
     UsageClient* usageClient() const;
     UsageViewModel* usage() const;
-    /// The tray controller (not started; a click on its icon shows the main window).
+    /// The tray controller (not started; a click on its icon toggles the popover).
     MenuBarController* menuBar() const { return m_menuBar.get(); }
+    /// The floating usage panel (the deck's `usagePanel` action toggles it; the tray menu shows it).
+    UsagePanelController* usagePanel() const { return m_usagePanel.get(); }
+    /// The tray icon's popover.
+    TrayPopoverController* trayPopover() const { return m_popover.get(); }
+    /// The backend of the "메뉴 막대" screen.
+    MenuBarViewModel* menuBarView() const { return m_menuBarView.get(); }
 
 private:
     std::unique_ptr<UserDefaults> m_defaults;
@@ -66,9 +86,19 @@ private:
     std::unique_ptr<ProfileStore> m_profile;
     std::unique_ptr<Palette> m_palette;
     std::unique_ptr<ShellModel> m_shell;
+    std::unique_ptr<KeySendingStatus> m_keySending;
+    std::unique_ptr<SettingsModel> m_settingsModel;
+    std::unique_ptr<ShortcutRecorder> m_shortcutRecorder;
+    // Declared before the window so that it outlives the screen that shows it.
+    std::unique_ptr<MenuBarViewModel> m_menuBarView;
+    std::unique_ptr<BindingScreenServices> m_bindingServices;
     std::unique_ptr<MainWindowController> m_mainWindow;
     std::unique_ptr<KeyPressRouter> m_keyRouter;
     std::unique_ptr<UsageStack> m_usage;
     std::unique_ptr<MenuBarUsage> m_trayUsage;
     std::unique_ptr<MenuBarController> m_menuBar;
+    std::unique_ptr<UsagePresenter> m_usagePresenter;
+    std::unique_ptr<FloatingEngine> m_floatingQml;
+    std::unique_ptr<UsagePanelController> m_usagePanel;
+    std::unique_ptr<TrayPopoverController> m_popover;
 };

@@ -10,7 +10,7 @@ namespace {
 
 // Lucide has no filled variants; a ".fill" symbol whose inner mark would vanish under a fill (the check or
 // cross in a circle) stays stroked.
-constexpr std::array<SymbolEntry, 62> kSymbols{{
+constexpr std::array<SymbolEntry, 63> kSymbols{{
     // Sidebar tabs.
     {"hand.tap", "pointer", false},
     {"command", "command", false},
@@ -66,6 +66,7 @@ constexpr std::array<SymbolEntry, 62> kSymbols{{
     {"dock.rectangle", "panel-bottom", false},
     {"moon.zzz", "moon-star", false},
     {"face.smiling", "smile", false},
+    {"eye", "eye", false},
     {"exclamationmark.triangle", "triangle-alert", false},
     // Screens and shared components.
     {"person.fill", "user", true},

@@ -177,6 +177,11 @@ void BLEManager::handleDisconnect()
 
 void BLEManager::onCentralState()
 {
+    const QString reason = ::unavailableReason(m_central.unavailableCause());
+    if (reason != m_unavailableReason) {
+        m_unavailableReason = reason;
+        Q_EMIT unavailableReasonChanged();
+    }
     if (m_central.state() != BleCentralState::PoweredOn) {
         setConnectionState(ConnectionState::Disconnected);
         return;

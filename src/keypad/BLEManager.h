@@ -47,6 +47,7 @@ class BLEManager : public QObject
     Q_PROPERTY(QDateTime connectedSince READ connectedSince NOTIFY connectedSinceChanged)
     Q_PROPERTY(qint64 totalPresses READ totalPresses NOTIFY totalPressesChanged)
     Q_PROPERTY(QString lastDisconnect READ lastDisconnect NOTIFY lastDisconnectChanged)
+    Q_PROPERTY(QString unavailableReason READ unavailableReason NOTIFY unavailableReasonChanged)
     Q_PROPERTY(bool autoReconnect READ autoReconnect WRITE setAutoReconnect NOTIFY autoReconnectChanged)
     Q_PROPERTY(QString advertisedName READ advertisedName CONSTANT)
     Q_PROPERTY(QUuid serviceUuid READ serviceUuid CONSTANT)
@@ -113,6 +114,9 @@ public:
     qint64 totalPresses() const { return m_totalPresses; }
     /// Short time, " · " and the reason of the last disconnection; null before the first.
     QString lastDisconnect() const { return m_lastDisconnect; }
+    /// Why no link can be made now (no adapter, no bluetoothd, Bluetooth off); empty while one can. The
+    /// connection state stays one of its three values beside it.
+    QString unavailableReason() const { return m_unavailableReason; }
     bool autoReconnect() const { return m_autoReconnect; }
     /// Stores the value under "BLEManager.autoReconnect" at once; triggers nothing else.
     void setAutoReconnect(bool value);
@@ -161,6 +165,7 @@ Q_SIGNALS:
     void connectedSinceChanged();
     void totalPressesChanged();
     void lastDisconnectChanged();
+    void unavailableReasonChanged();
     void autoReconnectChanged();
 
 private:
@@ -218,6 +223,7 @@ private:
     QDateTime m_connectedSince;
     qint64 m_totalPresses = 0;
     QString m_lastDisconnect;
+    QString m_unavailableReason;
     bool m_autoReconnect = true;
 
     /// The keypad being connected or connected; null when none.

@@ -26,3 +26,18 @@ bool isKnownDisconnectCause(BleError error)
 {
     return disconnectReason(error) != disconnectReason(BleError::none);
 }
+
+QString unavailableReason(BleUnavailableCause cause)
+{
+    switch (cause) {
+    case BleUnavailableCause::noAdapter:
+        return QStringLiteral("블루투스 어댑터를 찾을 수 없어요");
+    case BleUnavailableCause::serviceNotRunning:
+        return QStringLiteral("블루투스 서비스(bluetoothd)가 실행 중이 아니에요");
+    case BleUnavailableCause::poweredOff:
+        return QStringLiteral("블루투스가 꺼져 있어요");
+    case BleUnavailableCause::none:
+        break;
+    }
+    return {};
+}

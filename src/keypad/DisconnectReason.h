@@ -11,3 +11,6 @@ QString disconnectReason(BleError error);
 /// True when `error` tells why a link ended or could not be made (time-out, refusal, out of range, Bluetooth
 /// off), so that `disconnectReason` has more to say than the generic text.
 bool isKnownDisconnectCause(BleError error);
+
+/// Why no link can be made, as the devices screen says it under "연결된 기기 없음"; empty for `none`.
+QString unavailableReason(BleUnavailableCause cause);

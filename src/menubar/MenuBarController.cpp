@@ -3,14 +3,24 @@
 #include "core/SymbolCatalog.h"
 #include "core/UserDefaults.h"
 #include "menubar/MenuBarUsage.h"
+#include "menubar/TrayPopover.h"
 #include "platform/StatusBar.h"
 #include "platform/WakeMonitor.h"
+
+#include <QCursor>
+#include <QElapsedTimer>
 
 MenuBarController::MenuBarController(UserDefaults& defaults, MenuBarUsage& usage, StatusBar& statusBar,
                                      WakeMonitor& wakeMonitor, QObject* parent)
     : QObject(parent), m_defaults(defaults), m_usage(usage), m_statusBar(statusBar), m_wakeMonitor(wakeMonitor),
       m_symbolRenderer(
-          [](const QString& name, const QSize& size) { return SymbolCatalog::render(name, Qt::black, size); })
+          [](const QString& name, const QSize& size) { return SymbolCatalog::render(name, Qt::black, size); }),
+      m_monotonicClock([] {
+          static QElapsedTimer timer;
+          if (!timer.isValid())
+              timer.start();
+          return timer.elapsed();
+      })
 {
 }
 
@@ -86,14 +96,59 @@ void MenuBarController::installStatusItem()
     if (m_statusItem)
         return;
     m_statusItem = m_statusBar.createItem();
-    connect(m_statusItem.get(), &StatusItem::clicked, this, [this] {
+    connect(m_statusItem.get(), &StatusItem::clicked, this, &MenuBarController::statusItemClicked);
+    connect(m_statusItem.get(), &StatusItem::doubleClicked, this, &MenuBarController::statusItemDoubleClicked);
+    connect(m_statusItem.get(), &StatusItem::openRequested, this, &MenuBarController::openWindowRequested);
+    connect(m_statusItem.get(), &StatusItem::usageRequested, this, &MenuBarController::usagePanelRequested);
+    connect(m_statusItem.get(), &StatusItem::quitRequested, this, &MenuBarController::quitRequested);
+}
+
+void MenuBarController::setPopover(TrayPopover* popover)
+{
+    disconnect(m_popoverObserver);
+    m_popover = popover;
+    if (m_popover) {
+        m_popoverObserver = connect(m_popover, &TrayPopover::closedByOutsidePress, this,
+                                    [this] { m_clickRule.closedByOutsidePress(m_monotonicClock()); });
+    }
+}
+
+void MenuBarController::statusItemClicked()
+{
+    if (!m_popover) {
         if (m_clickHandler)
             m_clickHandler();
-    });
+        return;
+    }
+    apply(m_clickRule.click(m_monotonicClock(), m_popover->isPopoverShown()));
+}
+
+void MenuBarController::statusItemDoubleClicked()
+{
+    if (m_popover)
+        apply(m_clickRule.doubleClick(m_monotonicClock(), m_popover->isPopoverShown()));
+}
+
+void MenuBarController::apply(TrayClickRule::Action action)
+{
+    switch (action) {
+    case TrayClickRule::Action::none:
+        break;
+    case TrayClickRule::Action::close:
+        m_popover->closePopover();
+        break;
+    case TrayClickRule::Action::open:
+        // Every opening shows fresh numbers, whatever the age of the last attempt.
+        m_usage.load(false);
+        m_popover->showPopover(m_statusItem ? m_statusItem->geometry() : QRect(), QCursor::pos());
+        break;
+    }
 }
 
 void MenuBarController::removeStatusItem()
 {
+    if (m_popover && m_popover->isPopoverShown())
+        m_popover->closePopover();
     stopCharacterClock();
     m_statusItem.reset();
 }

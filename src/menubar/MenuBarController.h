@@ -1,6 +1,7 @@
 #pragma once
 
 #include "menubar/StatusImage.h"
+#include "menubar/TrayClickRule.h"
 
 #include <QObject>
 #include <QPointer>
@@ -13,6 +14,7 @@
 class MenuBarUsage;
 class StatusBar;
 class StatusItem;
+class TrayPopover;
 class UserDefaults;
 class WakeMonitor;
 
@@ -45,8 +47,17 @@ public:
     /// The rule behind `updateAutoRefresh`, read from the settings.
     static bool wantsAutoRefresh(const UserDefaults& defaults);
 
-    /// What a click on the icon does (until the popover exists: show the main window).
+    /// What a click on the icon does when no popover is set.
     void setClickHandler(std::function<void()> handler) { m_clickHandler = std::move(handler); }
+    /// The popover a click on the icon toggles; must outlive the controller or be unset first.
+    void setPopover(TrayPopover* popover);
+    /// A single click on the icon: closes the popover when shown, else refreshes the usage and opens it
+    /// (by the rule of TrayClickRule).
+    void statusItemClicked();
+    /// The report of a double click on the icon.
+    void statusItemDoubleClicked();
+    /// Milliseconds of a monotonic clock for the click rule; tests set their own.
+    void setMonotonicClock(std::function<qint64()> clock) { m_monotonicClock = std::move(clock); }
 
     /// Renders symbols for the icon kinds other than the logo (see TrayAppearance::symbolImage).
     void setSymbolRenderer(std::function<QImage(const QString&, const QSize&)> renderer)
@@ -64,11 +75,20 @@ public:
     /// The character's eyes close on this beat.
     static constexpr int blinkBeat = 7;
 
+Q_SIGNALS:
+    /// "Rizovo 열기" in the tray icon's menu: the main window should show.
+    void openWindowRequested();
+    /// "사용량 보기" in the tray icon's menu: the usage panel should show.
+    void usagePanelRequested();
+    /// "종료" in the tray icon's menu: the application should quit.
+    void quitRequested();
+
 private:
     void onDefaultsChanged();
     void scheduleRender();
     void updateCharacterClock(const MenuBarSettings& settings);
     void stopCharacterClock();
+    void apply(TrayClickRule::Action action);
 
     UserDefaults& m_defaults;
     MenuBarUsage& m_usage;
@@ -85,5 +105,9 @@ private:
     std::chrono::milliseconds m_beatInterval{550};
     std::chrono::milliseconds m_wakeReloadDelay{3000};
     std::function<void()> m_clickHandler;
+    TrayPopover* m_popover = nullptr;
+    QMetaObject::Connection m_popoverObserver;
+    TrayClickRule m_clickRule;
     std::function<QImage(const QString&, const QSize&)> m_symbolRenderer;
+    std::function<qint64()> m_monotonicClock;
 };

@@ -11,6 +11,18 @@
 /// State of the Bluetooth LE central as the platform reports it.
 enum class BleCentralState { Unknown, Resetting, Unsupported, Unauthorized, PoweredOff, PoweredOn };
 
+/// Why no Bluetooth link can be made right now, as far as the platform can tell; `none` while one can (or
+/// while the platform does not know yet).
+enum class BleUnavailableCause {
+    none,
+    /// The machine has no Bluetooth adapter.
+    noAdapter,
+    /// The system's Bluetooth service is not running.
+    serviceNotRunning,
+    /// The adapter is switched off.
+    poweredOff,
+};
+
 /// Connection state of one peripheral as the platform knows it.
 enum class BlePeripheralState { Disconnected, Connecting, Connected, Disconnecting };
 
@@ -66,6 +78,23 @@ public:
 
     /// Current power state.
     virtual BleCentralState state() const = 0;
+    /// Why no link is possible, when the state is not powered on. A change is reported through `stateChanged`
+    /// (also when the state itself stays). By default the state alone tells: off, or no adapter.
+    virtual BleUnavailableCause unavailableCause() const
+    {
+        switch (state()) {
+        case BleCentralState::PoweredOff:
+            return BleUnavailableCause::poweredOff;
+        case BleCentralState::Unsupported:
+            return BleUnavailableCause::noAdapter;
+        case BleCentralState::Unknown:
+        case BleCentralState::Resetting:
+        case BleCentralState::Unauthorized:
+        case BleCentralState::PoweredOn:
+            break;
+        }
+        return BleUnavailableCause::none;
+    }
     /// True while a scan runs.
     virtual bool isScanning() const = 0;
     /// Scans for peripherals that advertise `serviceUuid`; duplicate discoveries are coalesced.

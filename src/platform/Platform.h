@@ -17,6 +17,10 @@ class CredentialSource;
 class Clipboard;
 class FileChooser;
 class LoginItem;
+class KeyboardCapture;
+class OutsideClickMonitor;
+class Compositing;
+class ApplicationCatalog;
 
 /// The platform services the application needs, built once by `makePlatform()` and handed to the
 /// composition root. Each interface has a Linux backend in platform/linux and a fake in tests/support.
@@ -34,8 +38,16 @@ struct Platform
     std::unique_ptr<ShortcutsTool> shortcutsTool;
     std::unique_ptr<Clipboard> clipboard;
     std::unique_ptr<FileChooser> fileChooser;
+    /// Recording shortcuts: the keyboard grab and the reading of pressed keys.
+    std::unique_ptr<KeyboardCapture> keyboardCapture;
+    /// The installed applications, for choosing one to bind.
+    std::unique_ptr<ApplicationCatalog> applicationCatalog;
     /// Starting at login; may be missing where the system offers none.
     std::unique_ptr<LoginItem> loginItem;
+    /// Presses outside the floating windows; missing where the session does not let us see them.
+    std::unique_ptr<OutsideClickMonitor> outsideClicks;
+    /// Whether windows may be translucent; missing means they may not.
+    std::unique_ptr<Compositing> compositing;
     /// Shared with the threads that read it, which may outlive the platform when a read hangs.
     std::shared_ptr<CredentialSource> credentialSource;
     /// The keypad's input when it can end (the virtual keypad on standard input): not owned, it is

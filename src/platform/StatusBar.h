@@ -3,11 +3,14 @@
 #include <QColor>
 #include <QImage>
 #include <QObject>
+#include <QRect>
 #include <QString>
 
 #include <memory>
 
-/// One icon in the desktop's tray (the status item): an image and a tooltip; reports clicks.
+/// One icon in the desktop's tray (the status item): an image, a tooltip and a context menu of three commands
+/// ("Rizovo 열기", "사용량 보기", "종료"); reports clicks and the chosen command. Hosts that never send a click
+/// (many StatusNotifierItem hosts show only the menu) still reach every function through the menu.
 class StatusItem : public QObject
 {
     Q_OBJECT
@@ -20,10 +23,21 @@ public:
     virtual void setImage(const QImage& image) = 0;
     /// Sets the tooltip; lines are separated by line feeds.
     virtual void setToolTip(const QString& text) = 0;
+    /// Where the icon is on the screen (global, logical coordinates); empty when the tray host does not say
+    /// (StatusNotifierItem hosts draw the icon themselves).
+    virtual QRect geometry() const { return {}; }
 
 Q_SIGNALS:
-    /// The user clicked the icon (primary button).
+    /// The user clicked the icon once (primary button); the first click of a double click also comes here.
     void clicked();
+    /// The second click of a double click on the icon.
+    void doubleClicked();
+    /// "Rizovo 열기" in the icon's menu.
+    void openRequested();
+    /// "사용량 보기" in the icon's menu.
+    void usageRequested();
+    /// "종료" in the icon's menu.
+    void quitRequested();
 };
 
 /// The desktop's tray. Destroying a StatusItem removes it from the tray.

@@ -4,13 +4,17 @@
 
 class QObject;
 class QQmlEngine;
+class MenuBarViewModel;
+class BindingScreenServices;
 class Palette;
 class ProfileStore;
 class ShellModel;
+class KeySendingStatus;
+class ShortcutRecorder;
 
 /// Connects the QML module of the main window to the C++ objects it shows. QML sees the keypad link, the
 /// binding store, the profile and the shell model as the context properties `ble`, `bindings`, `profile` and
-/// `shell`, and the palette as the singleton `Palette` of the module `Rizovo`.
+/// `shell` (and `keySending`, `settingsModel`), and the palette as the singleton `Palette` of the module `Rizovo`.
 class ShellQml
 {
 public:
@@ -22,6 +26,15 @@ public:
         QObject* ble = nullptr;
         QObject* bindings = nullptr;
         ShellModel* shell = nullptr;
+        /// The settings screen's model (`SettingsModel`), as `settingsModel`; may be null.
+        QObject* settings = nullptr;
+        /// Whether keys can be sent (`keySending`) and the shortcut recording (`shortcutRecorder`).
+        KeySendingStatus* keySending = nullptr;
+        ShortcutRecorder* shortcutRecorder = nullptr;
+        /// The "메뉴 막대" screen's backend (`menuBarView`, and the preview's image provider); may be null.
+        MenuBarViewModel* menuBarView = nullptr;
+        /// What the links and AI screens bind with (context property `bindingServices`); may be null.
+        BindingScreenServices* bindingServices = nullptr;
     };
 
     /// Registers the module's C++ types; safe to call more than once.

@@ -1,3 +1,5 @@
+#include "HarnessProcess.h"
+#include "PrivateSystemBus.h"
 #include "TestTimeouts.h"
 #include "XvfbServer.h"
 
@@ -6,13 +8,23 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <memory>
+
 // The real rizovo under a private Xvfb, a private session bus and the AT-SPI accessibility bus, checked by a
 // script in tests/harness that drives it through AT-SPI as a screen reader does (atspi_driver.py).
+//
+// A driver may press keypad keys: rizovo then runs with the virtual keypad, and every line "press N" the
+// driver prints becomes the payload N on rizovo's standard input. The driver finds rizovo's settings file in
+// RIZOVO_APP_CONFIG, its throw-away home in RIZOVO_APP_HOME and its X display in RIZOVO_APP_DISPLAY (to type
+// into fields with the keyboard); rizovo's XDG_DATA_DIRS holds only the fixture applications written by
+// `writeFixtureApplications`. A run may start from a settings file of its own, and may have the stand-in
+// bluetoothd on a private system bus, which the driver controls through the same DBUS_SYSTEM_BUS_ADDRESS.
 
 namespace {
 const char kBusLauncher[] = "/usr/libexec/at-spi-bus-launcher";
@@ -34,10 +46,51 @@ void stop(QProcess& process)
     }
 }
 
+/// A settings file whose one value, under `key`, is the JSON document `json` stored as a byte array.
+QByteArray settingsHolding(const char* key, QByteArray json)
+{
+    json.replace('\\', "\\\\").replace('"', "\\\"");
+    return QByteArray("[General]\n") + key + "=\"@ByteArray(" + json + ")\"\n";
+}
+
 QString readFile(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+bool writeFile(const QString& path, const QByteArray& contents, QFile::Permissions permissions = {})
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(contents) != contents.size())
+        return false;
+    file.close();
+    return permissions == QFile::Permissions() || QFile::setPermissions(path, permissions);
+}
+
+// Desktop entries under `dataDir`/applications: two that the application chooser lists (one with a Korean
+// name, whose program is a stand-in that records its arguments in `home`/launched), and two that it must
+// not (NoDisplay, and shown only in KDE).
+bool writeFixtureApplications(const QString& dataDir, const QString& home)
+{
+    const QString standIn = QDir(home).filePath(QStringLiteral("stand-in.sh"));
+    // The stand-in writes its arguments one a line, and renames the record into place when it is complete.
+    const QByteArray record = QFile::encodeName(QDir(home).filePath(QStringLiteral("launched")));
+    const QByteArray script =
+        "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + record + ".tmp'\nmv '" + record + ".tmp' '" + record + "'\n";
+    const QDir apps(QDir(dataDir).filePath(QStringLiteral("applications")));
+    const QFile::Permissions executable = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+    return writeFile(standIn, script, executable) &&
+           writeFile(apps.filePath(QStringLiteral("org.example.StandIn.desktop")),
+                     "[Desktop Entry]\nType=Application\nName=Stand-in\nName[ko]=대역 프로그램\nExec=" +
+                         QFile::encodeName(standIn) + " --from-rizovo\n") &&
+           writeFile(apps.filePath(QStringLiteral("another.desktop")),
+                     "[Desktop Entry]\nType=Application\nName=Another App\nExec=/bin/true\n") &&
+           writeFile(apps.filePath(QStringLiteral("helper.desktop")),
+                     "[Desktop Entry]\nType=Application\nName=Hidden Helper\nNoDisplay=true\nExec=/bin/true\n") &&
+           writeFile(apps.filePath(QStringLiteral("kde-tool.desktop")),
+                     "[Desktop Entry]\nType=Application\nName=KDE Tool\nOnlyShowIn=KDE;\nExec=/bin/true\n");
 }
 } // namespace
 
@@ -89,12 +142,39 @@ private Q_SLOTS:
     void screenReaderScenario_data()
     {
         QTest::addColumn<QString>("script");
-        QTest::newRow("sidebar tabs and pressing 설정") << QStringLiteral("atspi_sidebar.py");
+        QTest::addColumn<bool>("virtualKeypad");
+        QTest::addColumn<QByteArray>("settings");
+        QTest::addColumn<bool>("bluez");
+        QTest::newRow("sidebar tabs and pressing 설정")
+            << QStringLiteral("atspi_sidebar.py") << false << QByteArray() << false;
+        QTest::newRow("test and shortcuts tabs, recording shortcuts")
+            << QStringLiteral("atspi_shortcuts.py") << false << QByteArray() << false;
+        QTest::newRow("메뉴 막대 controls by name")
+            << QStringLiteral("atspi_menubar.py") << false << QByteArray() << false;
+        QTest::newRow("links and AI screens bind keys, the chosen application launches")
+            << QStringLiteral("atspi_links_ai.py") << true << QByteArray() << false;
+        // Two bindings that type a harmless key, for the reset to clear.
+        QTest::newRow("keycap matching, devices and the reset with the virtual keypad")
+            << QStringLiteral("atspi_keypad_screens.py") << true
+            << settingsHolding("KeyBindingStore.bindings",
+                               "{\"3\":{\"shortcut\":{\"_0\":{\"keyCode\":0,\"modifiers\":0,\"display\":\"A\"}}},"
+                               "\"7\":{\"shortcut\":{\"_0\":{\"keyCode\":0,\"modifiers\":0,\"display\":\"A\"}}}}")
+            << false;
+        // A remembered keypad (C4:7A:00:00:00:01) that is away.
+        QTest::newRow("an unknown keypad is offered, not connected")
+            << QStringLiteral("atspi_unknown_keypad.py") << false
+            << settingsHolding("BLEManager.knownDevices",
+                               "[{\"id\":\"00000000-0000-0000-0000-C47A00000001\",\"originalName\":\"VER32-Iviziz\","
+                               "\"lastSeen\":780000000}]")
+            << true;
     }
 
     void screenReaderScenario()
     {
         QFETCH(QString, script);
+        QFETCH(bool, virtualKeypad);
+        QFETCH(QByteArray, settings);
+        QFETCH(bool, bluez);
         QTemporaryDir appHome;
         QVERIFY(appHome.isValid());
         QDir(appHome.path()).mkpath(QStringLiteral("config"));
@@ -107,10 +187,32 @@ private Q_SLOTS:
         appEnv.insert(QStringLiteral("XDG_CONFIG_HOME"), appHome.filePath(QStringLiteral("config")));
         appEnv.insert(QStringLiteral("XDG_DATA_HOME"), appHome.filePath(QStringLiteral("data")));
         appEnv.insert(QStringLiteral("XDG_RUNTIME_DIR"), appHome.filePath(QStringLiteral("runtime")));
+        // No Claude login of the machine's user is read (screens that appear may load the usage).
+        appEnv.insert(QStringLiteral("CLAUDE_CONFIG_DIR"), appHome.filePath(QStringLiteral("claude")));
+        QVERIFY(writeFixtureApplications(appHome.filePath(QStringLiteral("apps")), appHome.path()));
+        appEnv.insert(QStringLiteral("XDG_DATA_DIRS"), appHome.filePath(QStringLiteral("apps")));
+        appEnv.remove(QStringLiteral("XDG_CURRENT_DESKTOP"));
         appEnv.insert(QStringLiteral("DISPLAY"), m_xvfb.display());
         appEnv.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         // Qt's AT-SPI bridge otherwise waits for the desktop to say a screen reader is on.
         appEnv.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
+
+        const QString settingsFile = appHome.filePath(QStringLiteral("config/Rizovo/Rizovo.conf"));
+        if (!settings.isEmpty())
+            QVERIFY(writeFile(settingsFile, settings));
+
+        // The stand-in bluetoothd on a private system bus, which rizovo and the driver both find through
+        // DBUS_SYSTEM_BUS_ADDRESS.
+        std::unique_ptr<PrivateSystemBus> systemBus;
+        std::unique_ptr<HarnessProcess> bluetoothd;
+        if (bluez) {
+            systemBus = std::make_unique<PrivateSystemBus>();
+            QVERIFY(systemBus->isRunning());
+            bluetoothd = std::make_unique<HarnessProcess>(QStringLiteral("mock_bluetoothd.py"),
+                                                          QStringLiteral("org.bluez"), systemBus->connect());
+            QVERIFY(bluetoothd->start());
+            appEnv.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), systemBus->address());
+        }
 
         // Output goes to files: a pipe nobody reads could fill up and stall the app.
         const QString appLog = appHome.filePath(QStringLiteral("rizovo.log"));
@@ -118,18 +220,43 @@ private Q_SLOTS:
         app.setProcessEnvironment(appEnv);
         app.setProcessChannelMode(QProcess::MergedChannels);
         app.setStandardOutputFile(appLog);
-        app.start(qEnvironmentVariable("RIZOVO_BINARY"), {});
+        app.start(qEnvironmentVariable("RIZOVO_BINARY"),
+                  virtualKeypad ? QStringList{QStringLiteral("--virtual-keypad")} : QStringList{});
         QVERIFY2(app.waitForStarted(testTimeout(5000)), qPrintable(app.errorString()));
 
         QProcess driver;
-        driver.setProcessEnvironment(environment());
+        // Scripts that type with XTest use the app's display; they read what the app stored.
+        QProcessEnvironment driverEnv = environment();
+        driverEnv.insert(QStringLiteral("RIZOVO_TEST_DISPLAY"), m_xvfb.display());
+        driverEnv.insert(QStringLiteral("RIZOVO_TEST_CONFIG_HOME"), appHome.filePath(QStringLiteral("config")));
+        // Scripts that check the app's files find its settings folder here.
+        driverEnv.insert(QStringLiteral("RIZOVO_APP_CONFIG_HOME"), appHome.filePath(QStringLiteral("config")));
+        driverEnv.insert(QStringLiteral("RIZOVO_APP_CONFIG"), settingsFile);
+        driverEnv.insert(QStringLiteral("RIZOVO_APP_HOME"), appHome.path());
+        // For typing with the keyboard (xdotool) once rizovo holds the display: Qt's bridge has no editable text.
+        driverEnv.insert(QStringLiteral("RIZOVO_APP_DISPLAY"), m_xvfb.display());
+        if (bluez)
+            driverEnv.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), systemBus->address());
+        driver.setProcessEnvironment(driverEnv);
         driver.setProcessChannelMode(QProcess::MergedChannels);
         driver.start(QString::fromLatin1(kPython), {harnessFile(script)});
         QVERIFY2(driver.waitForStarted(testTimeout(5000)), qPrintable(driver.errorString()));
         // The driver waits for the app itself; this side only stops it early when the app is gone.
         QDeadlineTimer deadline(testTimeout(180000));
         bool appRan = true;
+        QByteArray output;
+        const auto forwardPresses = [&] {
+            while (driver.canReadLine()) {
+                const QByteArray line = driver.readLine();
+                output += line;
+                if (virtualKeypad && line.startsWith("press ")) {
+                    app.write(line.mid(6).trimmed() + '\n');
+                    app.waitForBytesWritten(testTimeout(5000)); // nothing else runs the test's event loop
+                }
+            }
+        };
         while (!driver.waitForFinished(100) && !deadline.hasExpired()) {
+            forwardPresses();
             if (app.state() != QProcess::Running) {
                 appRan = false;
                 break;
@@ -138,12 +265,14 @@ private Q_SLOTS:
         const bool finished = driver.state() == QProcess::NotRunning;
         if (!finished)
             stop(driver);
-        const QString output = QString::fromUtf8(driver.readAll());
+        forwardPresses();
+        output += driver.readAll();
         appRan = appRan && app.state() == QProcess::Running;
         stop(app);
 
-        qInfo().noquote() << output.trimmed();
-        const QString failure = output + QStringLiteral("\n--- rizovo's output ---\n") + readFile(appLog);
+        qInfo().noquote() << QString::fromUtf8(output).trimmed();
+        const QString failure =
+            QString::fromUtf8(output) + QStringLiteral("\n--- rizovo's output ---\n") + readFile(appLog);
         QVERIFY2(appRan, qPrintable(QStringLiteral("rizovo ended during the run:\n") + failure));
         QVERIFY2(finished, qPrintable(QStringLiteral("the driver did not finish:\n") + failure));
         QVERIFY2(driver.exitStatus() == QProcess::NormalExit && driver.exitCode() == 0, qPrintable(failure));

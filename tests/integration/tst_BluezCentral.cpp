@@ -121,10 +121,15 @@ private Q_SLOTS:
         QTest::addColumn<bool>("running");
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<BleCentralState>("expected");
-        QTest::newRow("powered adapter") << true << QStringList() << BleCentralState::PoweredOn;
-        QTest::newRow("adapter off") << true << QStringList{"--powered-off"} << BleCentralState::PoweredOff;
-        QTest::newRow("no adapter") << true << QStringList{"--no-adapter"} << BleCentralState::Unsupported;
-        QTest::newRow("no bluetoothd") << false << QStringList() << BleCentralState::Unsupported;
+        QTest::addColumn<BleUnavailableCause>("cause");
+        QTest::newRow("powered adapter") << true << QStringList() << BleCentralState::PoweredOn
+                                         << BleUnavailableCause::none;
+        QTest::newRow("adapter off") << true << QStringList{"--powered-off"} << BleCentralState::PoweredOff
+                                     << BleUnavailableCause::poweredOff;
+        QTest::newRow("no adapter") << true << QStringList{"--no-adapter"} << BleCentralState::Unsupported
+                                    << BleUnavailableCause::noAdapter;
+        QTest::newRow("no bluetoothd") << false << QStringList() << BleCentralState::Unsupported
+                                       << BleUnavailableCause::serviceNotRunning;
     }
     void stateAtStart()
     {
@@ -135,7 +140,25 @@ private Q_SLOTS:
             QVERIFY(startBluetoothd(arguments));
         makeCentral(timeouts());
         QCOMPARE(m_central->state(), BleCentralState::Unknown);
+        QCOMPARE(m_central->unavailableCause(), BleUnavailableCause::none);
         QTRY_COMPARE_WITH_TIMEOUT(m_central->state(), expected, 3000);
+        QFETCH(BleUnavailableCause, cause);
+        QCOMPARE(m_central->unavailableCause(), cause);
+    }
+
+    void causeChangesAreReported()
+    {
+        // Without an adapter and then without bluetoothd the state stays "unsupported"; the cause changes.
+        QVERIFY(startBluetoothd({"--no-adapter"}));
+        makeCentral(timeouts());
+        QTRY_COMPARE_WITH_TIMEOUT(m_central->unavailableCause(), BleUnavailableCause::noAdapter, 3000);
+        QSignalSpy states(m_central.get(), &BluezCentral::stateChanged);
+        m_bluetoothd->kill();
+        QTRY_COMPARE_WITH_TIMEOUT(m_central->unavailableCause(), BleUnavailableCause::serviceNotRunning, 3000);
+        QCOMPARE(m_central->state(), BleCentralState::Unsupported);
+        QCOMPARE(states.count(), 1);
+        QVERIFY(startBluetoothd({"--powered-off"}));
+        QTRY_COMPARE_WITH_TIMEOUT(m_central->unavailableCause(), BleUnavailableCause::poweredOff, 3000);
     }
 
     void stateFollowsPowerAdaptersAndBluetoothd()

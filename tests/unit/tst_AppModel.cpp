@@ -1,3 +1,4 @@
+#include "FakeApplicationCatalog.h"
 #include "FakeBleCentral.h"
 #include "FakeClipboard.h"
 #include "FakeClock.h"
@@ -21,9 +22,11 @@
 #include "bindings/KeyBindingStore.h"
 #include "menubar/MenuBarController.h"
 #include "platform/Platform.h"
+#include "screens/MenuBarViewModel.h"
 #include "screens/Palette.h"
 #include "screens/ProfileStore.h"
 #include "screens/ShellModel.h"
+#include "screens/panel/TrayPopoverController.h"
 #include "usage/ClaudeCredentialStore.h"
 #include "usage/UsageClient.h"
 #include "usage/UsageViewModel.h"
@@ -51,6 +54,7 @@ struct FakePlatform
         platform.credentialSource = std::unique_ptr<CredentialSource>(credentials = new FakeCredentialSource);
         platform.clipboard = std::make_unique<FakeClipboard>();
         platform.fileChooser = std::make_unique<FakeFileChooser>();
+        platform.applicationCatalog = std::make_unique<FakeApplicationCatalog>();
         platform.loginItem = std::make_unique<FakeLoginItem>();
     }
 
@@ -166,13 +170,45 @@ private Q_SLOTS:
         QVERIFY(!model.usage()->isAutoRefreshActive());
         model.defaults().setBool(QStringLiteral("menuBar.showIcon"), true);
 
-        // A click on the icon makes and shows the one main window, with the tab the shell keeps.
+        // A click on the icon opens the popover; its "Rizovo 열기" closes it, then makes and shows the one main
+        // window, with the tab the shell keeps.
         model.shell()->select(AppTab::devices);
         fakes.statusBar->item()->click();
+        QVERIFY(model.trayPopover()->isPopoverShown());
+        model.trayPopover()->openMainWindow();
+        QVERIFY(!model.trayPopover()->isPopoverShown());
         QVERIFY(model.mainWindow()->window());
         QVERIFY(QTest::qWaitForWindowExposed(model.mainWindow()->window(), testTimeout()));
         QCOMPARE(model.mainWindow()->window()->status(), QQuickView::Ready);
         QCOMPARE(model.shell()->selectedTab(), AppTab(AppTab::devices));
+    }
+
+    void trayMenuAndTheMenuBarScreenReachTheWindow()
+    {
+        TestSettings settings;
+        FakePlatform fakes;
+        AppModel model(fakes.platform, registered(settings));
+        QVERIFY(model.menuBarView());
+        MenuBarController& menuBar = *model.menuBar();
+        menuBar.start();
+        menuBar.applyShowIcon();
+
+        // "Rizovo 열기" in the icon's menu makes and shows the main window.
+        Q_EMIT fakes.statusBar->item()->openRequested();
+        QVERIFY(model.mainWindow()->window());
+        QVERIFY(QTest::qWaitForWindowExposed(model.mainWindow()->window(), testTimeout()));
+        QVERIFY(model.mainWindow()->window()->isVisible());
+
+        // The screen's launch-at-login switch reaches the platform's login item.
+        model.menuBarView()->setLaunchAtLogin(true);
+        QCOMPARE(fakes.platform.loginItem->status(), LoginItem::Status::Enabled);
+
+        // Switching the taskbar entry off brings the window back in front; the icon stays.
+        model.mainWindow()->window()->hide();
+        model.menuBarView()->setShowDock(false);
+        QVERIFY(model.mainWindow()->window()->isVisible());
+        QVERIFY(!model.defaults().boolValue(QStringLiteral("app.showDockIcon"), true));
+        QVERIFY(model.menuBar()->hasStatusItem());
     }
 
 private:

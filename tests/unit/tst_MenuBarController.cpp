@@ -12,6 +12,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <array>
+
 using namespace std::chrono_literals;
 
 Q_DECLARE_METATYPE(MenuBarStyle)
@@ -277,6 +279,40 @@ private Q_SLOTS:
         f.launch();
         f.item()->click();
         QCOMPARE(clicks, 1);
+    }
+
+    // Each command of the icon's menu reaches the controller's matching signal alone, also from an icon that
+    // was removed and installed again.
+    void menuCommandsReachTheirSignal_data()
+    {
+        QTest::addColumn<int>("command");
+        QTest::newRow("Rizovo 열기") << 0;
+        QTest::newRow("사용량 보기") << 1;
+        QTest::newRow("종료") << 2;
+    }
+
+    void menuCommandsReachTheirSignal()
+    {
+        QFETCH(int, command);
+        Fixture f;
+        f.launch();
+        f.set(MenuBarKeys::showIcon, false);
+        QVERIFY(!f.item());
+        f.set(MenuBarKeys::showIcon, true);
+        QVERIFY(f.item());
+        QCOMPARE(f.statusBar.created, 2);
+
+        QSignalSpy open(&f.controller, &MenuBarController::openWindowRequested);
+        QSignalSpy usage(&f.controller, &MenuBarController::usagePanelRequested);
+        QSignalSpy quit(&f.controller, &MenuBarController::quitRequested);
+        int clicks = 0;
+        f.controller.setClickHandler([&clicks] { ++clicks; });
+        const std::array<void (StatusItem::*)(), 3> commands{&StatusItem::openRequested, &StatusItem::usageRequested,
+                                                             &StatusItem::quitRequested};
+        (f.item()->*commands[size_t(command)])();
+        QCOMPARE(QList<int>({int(open.size()), int(usage.size()), int(quit.size())}),
+                 QList<int>({command == 0, command == 1, command == 2}));
+        QCOMPARE(clicks, 0);
     }
 
     void symbolIconsComeFromTheIconSet()

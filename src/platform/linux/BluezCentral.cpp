@@ -138,6 +138,7 @@ void BluezCentral::onOwnerChanged(const QString& owner)
         // The old bluetoothd is gone, with its objects and our connections through it.
         ++m_generation;
         m_objects.clear();
+        m_objectsRead = false;
         m_adapterPath.clear();
         m_rereadTimer->stop();
         m_owner.clear();
@@ -147,6 +148,7 @@ void BluezCentral::onOwnerChanged(const QString& owner)
     m_owner = owner;
     if (m_owner.isEmpty()) {
         setState(BleCentralState::Unsupported);
+        reportCause();
         return;
     }
     // A new bluetoothd: read everything again; the state is reported once it is known.
@@ -178,7 +180,9 @@ void BluezCentral::readObjects()
              }
              argument.endMap();
              m_objects = objects;
+             m_objectsRead = true;
              updateState();
+             reportCause();
          });
 }
 
@@ -218,6 +222,25 @@ void BluezCentral::setState(BleCentralState state)
         ++m_scanRun;
         m_reported.clear();
     }
+    m_reportedCause = unavailableCause();
+    Q_EMIT stateChanged(m_state);
+}
+
+BleUnavailableCause BluezCentral::unavailableCause() const
+{
+    if (m_bluez->isKnown() && m_owner.isEmpty())
+        return BleUnavailableCause::serviceNotRunning;
+    // Until the new bluetoothd's objects are read, a missing adapter is not known to be missing.
+    if (m_state == BleCentralState::Unsupported && !m_objectsRead)
+        return BleUnavailableCause::none;
+    return BleCentral::unavailableCause();
+}
+
+void BluezCentral::reportCause()
+{
+    if (unavailableCause() == m_reportedCause)
+        return;
+    m_reportedCause = unavailableCause();
     Q_EMIT stateChanged(m_state);
 }
 

@@ -43,6 +43,8 @@ public:
     ~BluezCentral() override;
 
     BleCentralState state() const override { return m_state; }
+    /// Besides the state: no bluetoothd on the bus at all is told apart from a bluetoothd without an adapter.
+    BleUnavailableCause unavailableCause() const override;
     bool isScanning() const override { return m_scanning; }
     void scanForPeripherals(const QUuid& serviceUuid) override;
     void stopScan() override;
@@ -91,6 +93,8 @@ private:
     void readObjects();
     void updateState();
     void setState(BleCentralState state);
+    /// Reports the state again when only the cause of unavailability changed.
+    void reportCause();
     void dropAllLinks(BleError reason);
 
     void call(const QString& path, const QString& interface, const QString& method, const QVariantList& arguments,
@@ -124,6 +128,9 @@ private:
     QHash<QString, Interfaces> m_objects;
     QString m_adapterPath;
     BleCentralState m_state = BleCentralState::Unknown;
+    /// The object tree of the current bluetoothd has been read (so a missing adapter is known to be missing).
+    bool m_objectsRead = false;
+    BleUnavailableCause m_reportedCause = BleUnavailableCause::none;
 
     bool m_scanning = false;
     quint64 m_scanRun = 0;

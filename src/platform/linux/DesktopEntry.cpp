@@ -3,6 +3,16 @@
 #include <QFile>
 #include <QFileInfo>
 
+namespace {
+
+// A list value ("GNOME;KDE;"): the items without the empty ones.
+QStringList listValue(const QString& value)
+{
+    return value.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+}
+
+} // namespace
+
 DesktopEntry DesktopEntry::read(const QString& filePath)
 {
     QFile file(filePath);
@@ -43,6 +53,18 @@ DesktopEntry DesktopEntry::parse(const QByteArray& contents, const QString& file
             entry.exec = value;
         else if (key == "Icon")
             entry.icon = value;
+        else if (key == "Type")
+            entry.type = value;
+        else if (key == "TryExec")
+            entry.tryExec = value;
+        else if (key == "NoDisplay")
+            entry.noDisplay = value == QLatin1String("true");
+        else if (key == "Hidden")
+            entry.hidden = value == QLatin1String("true");
+        else if (key == "OnlyShowIn")
+            entry.onlyShowIn = listValue(value);
+        else if (key == "NotShowIn")
+            entry.notShowIn = listValue(value);
     }
     entry.koreanName = nameKoKr.isEmpty() ? nameKo : nameKoKr;
     return entry;

@@ -12,6 +12,13 @@ struct DesktopEntry
     QString exec;
     QString icon;
     QString path; // where the entry was read from
+    /// What the menus need to decide whether to list the entry.
+    QString type;
+    QString tryExec;
+    bool noDisplay = false;
+    bool hidden = false;
+    QStringList onlyShowIn;
+    QStringList notShowIn;
 
     /// Reads the [Desktop Entry] group of a desktop file (a regular file only: a FIFO would block); a null
     /// `exec` when there is none.

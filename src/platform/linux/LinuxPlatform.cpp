@@ -19,13 +19,19 @@
 #include "platform/linux/UnavailableKeyInjector.h"
 #include "platform/linux/WaylandKeyInjector.h"
 #include "platform/linux/WaylandLayoutKeysyms.h"
+#include "platform/linux/X11Compositing.h"
 #include "platform/linux/X11KeyInjector.h"
+#include "platform/linux/X11KeyboardCapture.h"
+#include "platform/linux/X11OutsideClickMonitor.h"
 #include "platform/linux/XRandrDisplayConfig.h"
+#include "platform/linux/XdgApplicationCatalog.h"
+#include "platform/linux/XdgAutostartLoginItem.h"
 #include "platform/linux/XdgDesktop.h"
 #include "platform/virtual/VirtualKeypadCentral.h"
 
 #include <QApplication>
 #include <QDBusConnection>
+#include <QGuiApplication>
 
 namespace {
 
@@ -89,6 +95,7 @@ Platform makePlatform(const PlatformOptions& options)
     platform.colorScheme = std::make_unique<PortalColorSchemeMonitor>();
     platform.statusBar = std::make_unique<QtSystemTrayStatusBar>(platform.colorScheme.get());
     platform.keyInjector = makeKeyInjector();
+    platform.keyboardCapture = std::make_unique<X11KeyboardCapture>();
     platform.desktop = std::make_unique<XdgDesktop>();
     platform.systemControl = std::make_unique<CommandSystemControl>();
     platform.displayConfig = std::make_unique<XRandrDisplayConfig>();
@@ -97,7 +104,14 @@ Platform makePlatform(const PlatformOptions& options)
     // The desktop's own chooser through its portal; Qt's dialog where the session has none.
     platform.fileChooser =
         std::make_unique<PortalFileChooser>(QDBusConnection::sessionBus(), std::make_unique<QtFileChooser>());
+    platform.loginItem = std::make_unique<XdgAutostartLoginItem>();
+    platform.applicationCatalog = std::make_unique<XdgApplicationCatalog>();
     platform.credentialSource = makeCredentialSource();
+    // Floating windows see presses elsewhere and translucency only where Qt itself draws on X11.
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+        platform.outsideClicks = std::make_unique<X11OutsideClickMonitor>();
+        platform.compositing = std::make_unique<X11Compositing>();
+    }
     return platform;
 }
 

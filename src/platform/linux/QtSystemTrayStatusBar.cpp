@@ -4,6 +4,7 @@
 
 #include <QGuiApplication>
 #include <QIcon>
+#include <QMenu>
 #include <QPalette>
 #include <QPixmap>
 #include <QScreen>
@@ -17,9 +18,19 @@ public:
     QtSystemTrayStatusItem()
     {
         connect(&m_icon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-            if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick)
+            if (reason == QSystemTrayIcon::Trigger)
                 Q_EMIT clicked();
+            else if (reason == QSystemTrayIcon::DoubleClick)
+                Q_EMIT doubleClicked();
         });
+        // The menu goes out over DBusMenu to StatusNotifierItem hosts, and pops up on a right click in XEmbed
+        // trays.
+        connect(m_menu.addAction(QStringLiteral("Rizovo 열기")), &QAction::triggered, this, &StatusItem::openRequested);
+        connect(m_menu.addAction(QStringLiteral("사용량 보기")), &QAction::triggered, this,
+                &StatusItem::usageRequested);
+        m_menu.addSeparator();
+        connect(m_menu.addAction(QStringLiteral("종료")), &QAction::triggered, this, &StatusItem::quitRequested);
+        m_icon.setContextMenu(&m_menu);
     }
     ~QtSystemTrayStatusItem() override { m_icon.hide(); }
 
@@ -38,7 +49,11 @@ public:
             m_icon.setToolTip(text);
     }
 
+    QRect geometry() const override { return m_icon.geometry(); }
+
 private:
+    // Declared first so that it outlives the icon that shows it.
+    QMenu m_menu;
     QSystemTrayIcon m_icon;
 };
 

@@ -331,7 +331,7 @@ X11KeyInjector::Step X11KeyInjector::runKey(const Job& job)
         XFlush(m_display);
         return Step::Continue;
     }
-    if (!keysym) {
+    if (!keysym && keysymsForMacKeyCode(job.keyCode).isEmpty()) {
         // fn (63) and codes no Mac keyboard sends: nothing to press.
         qWarning("No X key for macOS key code %u", unsigned(job.keyCode));
         XBell(m_display, 0);
@@ -340,9 +340,12 @@ X11KeyInjector::Step X11KeyInjector::runKey(const Job& job)
         return Step::Continue;
     }
     HeldKey held;
-    held.keycode = m_anyLevel.value(*keysym);
+    // The key the shortcut recorder would have recorded this code from, on the layout active now.
+    held.keycode = keycodeForMacKeyCode(m_keymap, job.keyCode, m_group, [this](quint32 keycode) {
+                       return isSpare(keycode);
+                   }).value_or(0);
     bool spare = false;
-    if (!held.keycode) {
+    if (!held.keycode && keysym) {
         // The layout lacks this key: bind its keysym onto a spare keycode like a character of text.
         const bool bound = m_planner.boundKeysyms().contains(*keysym);
         if (!bound && m_unsyncedTaps) {
@@ -357,6 +360,8 @@ X11KeyInjector::Step X11KeyInjector::runKey(const Job& job)
         held.keycode = plan.first().taps.first().keycode;
         spare = true;
     }
+    if (!held.keycode)
+        return Step::Continue;
     // The shortcut carries exactly its own modifiers: what the user holds or has locked is set aside until
     // its key goes up.
     suspendUserModifiers();
@@ -536,7 +541,7 @@ void X11KeyInjector::refreshKeyboard()
     m_group = group;
     m_keyboardAge.start();
     m_direct.clear();
-    m_anyLevel.clear();
+    m_keymap = X11Keymap::read(m_display);
 
     XkbDescPtr xkb = XkbGetMap(m_display, XkbKeyTypesMask | XkbKeySymsMask, XkbUseCoreKbd);
     if (!xkb)
@@ -576,8 +581,6 @@ void X11KeyInjector::refreshKeyboard()
             const quint32 keysym = quint32(XkbKeySymEntry(xkb, keycode, level, effective));
             if (keysym == NoSymbol)
                 continue;
-            if (!m_anyLevel.contains(keysym))
-                m_anyLevel.insert(keysym, quint32(keycode));
             if (level == 0) {
                 auto it = m_direct.find(keysym);
                 if (it == m_direct.end() || it->shift)

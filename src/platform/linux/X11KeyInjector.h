@@ -2,6 +2,7 @@
 
 #include "platform/KeyInjector.h"
 #include "platform/KeyJobQueue.h"
+#include "platform/linux/X11Keymap.h"
 #include "platform/linux/X11TypingPlanner.h"
 
 #include <QDeadlineTimer>
@@ -20,7 +21,10 @@ struct _XkbDesc;
 ///
 /// Modifiers are pressed as keys around the main key (X events carry no modifier flags of their own): shift →
 /// Shift, control → Control, option → Alt, command → Super, each keycode taken from the server's modifier map,
-/// and released after it in reverse order. Keys are looked up in the current layout group.
+/// and released after it in reverse order. A shortcut's key is the key the recorder takes the code from on the
+/// active layout (`keycodeForMacKeyCode`): the key with the code's US keysym in the active group, else in the
+/// first Latin group, else the key at the code's US place; a keysym the keyboard lacks is bound to a spare
+/// keycode.
 ///
 /// Text is typed exactly, then fast: characters already on the keyboard are tapped, the others are bound onto
 /// spare keycodes, a batch of distinct keysyms per keymap change: one XKB request over the range of keycodes
@@ -159,7 +163,7 @@ private:
     QElapsedTimer m_keyboardAge;
     int m_group = -1;
     QHash<quint32, DirectKey> m_direct; // keysym → key that types it (level 1 or Shift + level 2)
-    QHash<quint32, quint32> m_anyLevel; // keysym → key that carries it on any level
+    X11Keymap m_keymap;                 // every key by group and level, for the keys of shortcuts
     quint32 m_shiftKey = 0, m_controlKey = 0, m_altKey = 0, m_superKey = 0;
     QHash<quint16, HeldKey> m_held;
 

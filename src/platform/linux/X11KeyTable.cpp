@@ -1,7 +1,10 @@
 #include "platform/linux/X11KeyTable.h"
 
 #include <X11/XF86keysym.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/keysym.h>
+#include <xkbcommon/xkbcommon.h>
 
 #include <array>
 
@@ -131,7 +134,129 @@ constexpr std::array kTable = {
     Entry{126, XK_Up},
 };
 
+// PC keys where Apple keyboards have other keys, tried first when sending (see keysymsForMacKeyCode).
+struct PcKey
+{
+    quint16 macKeyCode;
+    quint32 keysym;
+    const char* label;
+};
+
+constexpr std::array kPcKeys = {
+    PcKey{105, XK_Print, "PrtSc"},
+    PcKey{107, XK_Scroll_Lock, "ScrLk"},
+    PcKey{113, XK_Pause, "Pause"},
+    PcKey{114, XK_Insert, "Insert"},
+};
+
+struct Position
+{
+    quint16 macKeyCode;
+    const char* name;
+};
+
+// The XKB names of the keys of a US PC keyboard (pc105 with evdev keycodes) by the macOS code of the key in the
+// same place.
+constexpr std::array kPositions = {
+    Position{0, "AC01"},   Position{1, "AC02"},   Position{2, "AC03"},   Position{3, "AC04"},   Position{4, "AC06"},
+    Position{5, "AC05"},   Position{6, "AB01"},   Position{7, "AB02"},   Position{8, "AB03"},   Position{9, "AB04"},
+    Position{10, "LSGT"},  Position{11, "AB05"},  Position{12, "AD01"},  Position{13, "AD02"},  Position{14, "AD03"},
+    Position{15, "AD04"},  Position{16, "AD06"},  Position{17, "AD05"},  Position{18, "AE01"},  Position{19, "AE02"},
+    Position{20, "AE03"},  Position{21, "AE04"},  Position{22, "AE06"},  Position{23, "AE05"},  Position{24, "AE12"},
+    Position{25, "AE09"},  Position{26, "AE07"},  Position{27, "AE11"},  Position{28, "AE08"},  Position{29, "AE10"},
+    Position{30, "AD12"},  Position{31, "AD09"},  Position{32, "AD07"},  Position{33, "AD11"},  Position{34, "AD08"},
+    Position{35, "AD10"},  Position{36, "RTRN"},  Position{37, "AC09"},  Position{38, "AC07"},  Position{39, "AC11"},
+    Position{40, "AC08"},  Position{41, "AC10"},  Position{42, "BKSL"},  Position{43, "AB08"},  Position{44, "AB10"},
+    Position{45, "AB06"},  Position{46, "AB07"},  Position{47, "AB09"},  Position{48, "TAB"},   Position{49, "SPCE"},
+    Position{50, "TLDE"},  Position{51, "BKSP"},  Position{53, "ESC"},   Position{65, "KPDL"},  Position{67, "KPMU"},
+    Position{69, "KPAD"},  Position{71, "NMLK"},  Position{75, "KPDV"},  Position{76, "KPEN"},  Position{78, "KPSU"},
+    Position{81, "KPEQ"},  Position{82, "KP0"},   Position{83, "KP1"},   Position{84, "KP2"},   Position{85, "KP3"},
+    Position{86, "KP4"},   Position{87, "KP5"},   Position{88, "KP6"},   Position{89, "KP7"},   Position{91, "KP8"},
+    Position{92, "KP9"},   Position{96, "FK05"},  Position{97, "FK06"},  Position{98, "FK07"},  Position{99, "FK03"},
+    Position{100, "FK08"}, Position{101, "FK09"}, Position{103, "FK11"}, Position{105, "PRSC"}, Position{107, "SCLK"},
+    Position{109, "FK10"}, Position{111, "FK12"}, Position{113, "PAUS"}, Position{114, "INS"},  Position{115, "HOME"},
+    Position{116, "PGUP"}, Position{117, "DELE"}, Position{118, "FK04"}, Position{119, "END"},  Position{120, "FK02"},
+    Position{121, "PGDN"}, Position{122, "FK01"}, Position{123, "LEFT"}, Position{124, "RGHT"}, Position{125, "DOWN"},
+    Position{126, "UP"},
+};
+
+bool isModifierKeysym(quint32 keysym)
+{
+    return IsModifierKey(keysym);
+}
+
 } // namespace
+
+QList<quint32> keysymsForMacKeyCode(quint16 keyCode)
+{
+    QList<quint32> keysyms;
+    for (const PcKey& key : kPcKeys) {
+        if (key.macKeyCode == keyCode)
+            keysyms.append(key.keysym);
+    }
+    if (const auto keysym = keysymForMacKeyCode(keyCode))
+        keysyms.append(*keysym);
+    return keysyms;
+}
+
+std::optional<quint16> macKeyCodeForKeysym(quint32 keysym)
+{
+    if (keysym == NoSymbol || isModifierKeysym(keysym))
+        return std::nullopt;
+    KeySym lower = 0, upper = 0;
+    XConvertCase(keysym, &lower, &upper);
+    for (const PcKey& key : kPcKeys) {
+        if (key.keysym == quint32(lower))
+            return key.macKeyCode;
+    }
+    for (const Entry& entry : kTable) {
+        if (entry.keysym == quint32(lower))
+            return entry.macKeyCode;
+    }
+    return std::nullopt;
+}
+
+QByteArray xkbKeyNameForMacKeyCode(quint16 keyCode)
+{
+    for (const Position& position : kPositions) {
+        if (position.macKeyCode == keyCode)
+            return QByteArray(position.name);
+    }
+    return {};
+}
+
+std::optional<quint16> macKeyCodeForXkbKeyName(const QByteArray& name)
+{
+    for (const Position& position : kPositions) {
+        if (name == position.name)
+            return position.macKeyCode;
+    }
+    return std::nullopt;
+}
+
+QString pcKeyLabel(quint32 keysym)
+{
+    for (const PcKey& key : kPcKeys) {
+        if (key.keysym == keysym)
+            return QString::fromLatin1(key.label);
+    }
+    return {};
+}
+
+QString textOfKeysym(quint32 keysym)
+{
+    char buffer[16] = {};
+    const int size = xkb_keysym_to_utf8(keysym, buffer, sizeof buffer);
+    if (size <= 1)
+        return {};
+    const QString text = QString::fromUtf8(buffer, size - 1);
+    // Control characters (Return, Tab, Escape, Delete) are named by the shortcut's key-name table instead.
+    for (const QChar c : text) {
+        if (c.category() == QChar::Other_Control)
+            return {};
+    }
+    return text;
+}
 
 std::optional<quint32> keysymForMacKeyCode(quint16 keyCode)
 {

@@ -21,8 +21,9 @@ Item {
         contentHeight: page.scrolls ? column.implicitHeight + 38 + 30 : height
         boundsBehavior: Flickable.StopAtBounds
         ScrollBar.vertical: ScrollBar {
-            // A page that does not scroll has no scroll bar to offer.
+            // A page that does not scroll has no scroll bar to offer; one that does names it after the page.
             Accessible.ignored: !page.scrolls
+            Accessible.name: page.title
             policy: page.scrolls ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
         }
 

@@ -21,6 +21,10 @@ public:
     explicit FakeBleCentral(BleCentralState state = BleCentralState::PoweredOn, QObject* parent = nullptr);
 
     BleCentralState state() const override { return m_state; }
+    BleUnavailableCause unavailableCause() const override
+    {
+        return m_cause ? *m_cause : BleCentral::unavailableCause();
+    }
     bool isScanning() const override { return m_scanning; }
     void scanForPeripherals(const QUuid& serviceUuid) override;
     void stopScan() override;
@@ -38,6 +42,12 @@ public:
     void readRssi(const QUuid& peripheral) override;
 
     // ---- what the test plays ----
+    /// Reports the state with another cause of unavailability (as when bluetoothd is not running).
+    void setUnavailableCause(BleUnavailableCause cause)
+    {
+        m_cause = cause;
+        Q_EMIT stateChanged(m_state);
+    }
     /// Changes the power state and reports it (unless `report` is false, as when a report is missed).
     void setState(BleCentralState state, bool report = true);
     /// Makes a peripheral known to the platform (retrievable by identifier) with its own name.
@@ -69,6 +79,7 @@ public:
 
 private:
     BleCentralState m_state;
+    std::optional<BleUnavailableCause> m_cause;
     bool m_scanning = false;
     QHash<QUuid, QString> m_names;
     QHash<QUuid, QString> m_addresses;

@@ -16,9 +16,17 @@ public:
         void setImage(const QImage& image) override { images.append(image); }
         void setToolTip(const QString& text) override { toolTips.append(text); }
         void click() { Q_EMIT clicked(); }
+        /// A double click: its first click, then the double-click report.
+        void doubleClick()
+        {
+            Q_EMIT clicked();
+            Q_EMIT doubleClicked();
+        }
+        QRect geometry() const override { return iconGeometry; }
 
         QList<QImage> images;
         QStringList toolTips;
+        QRect iconGeometry;
 
     private:
         FakeStatusBar& m_bar;

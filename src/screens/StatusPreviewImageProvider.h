@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QPointer>
+#include <QQuickImageProvider>
+
+class MenuBarViewModel;
+
+/// Serves `image://statuspreview/REVISION`: the tray image that the menu-bar screen's settings draw now (the
+/// revision only makes each change a new source). Empty while the tray icon is off.
+class StatusPreviewImageProvider : public QQuickImageProvider
+{
+public:
+    explicit StatusPreviewImageProvider(MenuBarViewModel* model);
+
+    QImage requestImage(const QString& id, QSize* size, const QSize& requestedSize) override;
+
+private:
+    QPointer<MenuBarViewModel> m_model;
+};

@@ -1,0 +1,111 @@
+#include "screens/panel/UsagePresenter.h"
+
+#include "bindings/ActionRunner.h"
+#include "screens/panel/UsagePanelRules.h"
+#include "usage/UsageViewModel.h"
+
+using namespace UsagePanelRules;
+
+UsagePresenter::UsagePresenter(UsageViewModel* usage, ActionRunner* runner, QObject* parent)
+    : QObject(parent), m_usage(usage), m_runner(runner)
+{
+}
+
+QString UsagePresenter::percentText(double utilization) const
+{
+    return UsagePanelRules::percentText(utilization);
+}
+
+QString UsagePresenter::tone(double utilization) const
+{
+    switch (bucketTone(utilization)) {
+    case BucketTone::red:
+        return QStringLiteral("red");
+    case BucketTone::orange:
+        return QStringLiteral("orange");
+    case BucketTone::ink:
+        break;
+    }
+    return QStringLiteral("ink");
+}
+
+QString UsagePresenter::phase(int state) const
+{
+    switch (UsageViewModel::LoadState(state)) {
+    case UsageViewModel::LoadState::loaded:
+        return QStringLiteral("loaded");
+    case UsageViewModel::LoadState::failed:
+        return QStringLiteral("failed");
+    case UsageViewModel::LoadState::idle:
+    case UsageViewModel::LoadState::loading:
+        break;
+    }
+    return QStringLiteral("loading");
+}
+
+QString UsagePresenter::timeText(const QVariant& value) const
+{
+    const QDateTime time = value.toDateTime();
+    if (!time.isValid())
+        return {};
+    return time.toLocalTime().toString(QStringLiteral("HH:mm"));
+}
+
+QString UsagePresenter::resetText(const QVariant& value) const
+{
+    const QDateTime time = value.toDateTime();
+    if (!time.isValid())
+        return {};
+    const QDateTime local = time.toLocalTime();
+    return QStringLiteral("%1월 %2일 %3 리셋")
+        .arg(local.date().month())
+        .arg(local.date().day())
+        .arg(local.toString(QStringLiteral("HH:mm")));
+}
+
+QVariantList UsagePresenter::failureButtons(int reason) const
+{
+    QVariantList list;
+    for (const FailureButton& button : UsagePanelRules::failureButtons(UsageViewModel::Failure(reason))) {
+        list.append(QVariantMap{{QStringLiteral("title"), button.title},
+                                {QStringLiteral("action"), int(button.action)},
+                                {QStringLiteral("prominent"), button.prominent}});
+    }
+    return list;
+}
+
+bool UsagePresenter::explainsApproval(int reason) const
+{
+    return UsageViewModel::Failure(reason) == UsageViewModel::Failure::keychainApproval;
+}
+
+QString UsagePresenter::approvalExplanation() const
+{
+    return UsagePanelRules::approvalExplanation();
+}
+
+void UsagePresenter::trigger(int action)
+{
+    Q_EMIT triggered(action);
+    switch (ContentAction(action)) {
+    case ContentAction::reloadWithInteraction:
+        if (m_usage)
+            m_usage->load(true);
+        return;
+    case ContentAction::renewWithClaudeCode:
+        if (m_runner)
+            m_runner->runRura(RuraAction::openClaudeCode);
+        Q_EMIT leftApplication();
+        return;
+    case ContentAction::openUsageWebPage:
+        if (m_runner)
+            m_runner->runRura(RuraAction::usageWeb);
+        Q_EMIT leftApplication();
+        return;
+    }
+}
+
+void UsagePresenter::refresh()
+{
+    trigger(int(ContentAction::reloadWithInteraction));
+}
