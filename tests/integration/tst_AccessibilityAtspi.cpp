@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -145,28 +146,36 @@ private Q_SLOTS:
         QTest::addColumn<bool>("virtualKeypad");
         QTest::addColumn<QByteArray>("settings");
         QTest::addColumn<bool>("bluez");
+        QTest::addColumn<bool>("trayHost");
+        QTest::addColumn<bool>("endsApp");
         QTest::newRow("sidebar tabs and pressing 설정")
-            << QStringLiteral("atspi_sidebar.py") << false << QByteArray() << false;
+            << QStringLiteral("atspi_sidebar.py") << false << QByteArray() << false << false << false;
         QTest::newRow("test and shortcuts tabs, recording shortcuts")
-            << QStringLiteral("atspi_shortcuts.py") << false << QByteArray() << false;
+            << QStringLiteral("atspi_shortcuts.py") << false << QByteArray() << false << false << false;
         QTest::newRow("메뉴 막대 controls by name")
-            << QStringLiteral("atspi_menubar.py") << false << QByteArray() << false;
+            << QStringLiteral("atspi_menubar.py") << false << QByteArray() << false << false << false;
         QTest::newRow("links and AI screens bind keys, the chosen application launches")
-            << QStringLiteral("atspi_links_ai.py") << true << QByteArray() << false;
+            << QStringLiteral("atspi_links_ai.py") << true << QByteArray() << false << false << false;
         // Two bindings that type a harmless key, for the reset to clear.
         QTest::newRow("keycap matching, devices and the reset with the virtual keypad")
             << QStringLiteral("atspi_keypad_screens.py") << true
             << settingsHolding("KeyBindingStore.bindings",
                                "{\"3\":{\"shortcut\":{\"_0\":{\"keyCode\":0,\"modifiers\":0,\"display\":\"A\"}}},"
                                "\"7\":{\"shortcut\":{\"_0\":{\"keyCode\":0,\"modifiers\":0,\"display\":\"A\"}}}}")
-            << false;
+            << false << false << false;
         // A remembered keypad (C4:7A:00:00:00:01) that is away.
         QTest::newRow("an unknown keypad is offered, not connected")
             << QStringLiteral("atspi_unknown_keypad.py") << false
             << settingsHolding("BLEManager.knownDevices",
                                "[{\"id\":\"00000000-0000-0000-0000-C47A00000001\",\"originalName\":\"VER32-Iviziz\","
                                "\"lastSeen\":780000000}]")
-            << true;
+            << true << false << false;
+        // A StatusNotifierItem host (mock_sni_watcher.py on the session bus), which the driver asks to click the
+        // tray icon and its menu; the usage panel's key is 4. The run ends with the popover's "종료".
+        QTest::newRow("tray popover and usage panel by name, 종료 quits")
+            << QStringLiteral("atspi_tray_windows.py") << true
+            << settingsHolding("KeyBindingStore.bindings", "{\"4\":{\"rura\":{\"_0\":\"usagePanel\"}}}") << false
+            << true << true;
     }
 
     void screenReaderScenario()
@@ -175,6 +184,8 @@ private Q_SLOTS:
         QFETCH(bool, virtualKeypad);
         QFETCH(QByteArray, settings);
         QFETCH(bool, bluez);
+        QFETCH(bool, trayHost);
+        QFETCH(bool, endsApp);
         QTemporaryDir appHome;
         QVERIFY(appHome.isValid());
         QDir(appHome.path()).mkpath(QStringLiteral("config"));
@@ -213,6 +224,12 @@ private Q_SLOTS:
             QVERIFY(bluetoothd->start());
             appEnv.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), systemBus->address());
         }
+
+        // The tray host stand-in on the session bus, before rizovo looks for one.
+        QProcess trayWatcher;
+        auto stopTrayWatcher = qScopeGuard([&] { stop(trayWatcher); });
+        if (trayHost)
+            QVERIFY(startTrayWatcher(trayWatcher));
 
         // Output goes to files: a pipe nobody reads could fill up and stall the app.
         const QString appLog = appHome.filePath(QStringLiteral("rizovo.log"));
@@ -257,7 +274,7 @@ private Q_SLOTS:
         };
         while (!driver.waitForFinished(100) && !deadline.hasExpired()) {
             forwardPresses();
-            if (app.state() != QProcess::Running) {
+            if (app.state() != QProcess::Running && !endsApp) {
                 appRan = false;
                 break;
             }
@@ -267,7 +284,10 @@ private Q_SLOTS:
             stop(driver);
         forwardPresses();
         output += driver.readAll();
-        appRan = appRan && app.state() == QProcess::Running;
+        // A run that quits rizovo through its own command expects a normal end with status 0.
+        const bool quitCleanly = endsApp && app.waitForFinished(testTimeout(15000)) &&
+                                 app.exitStatus() == QProcess::NormalExit && app.exitCode() == 0;
+        appRan = appRan && (endsApp || app.state() == QProcess::Running);
         stop(app);
 
         qInfo().noquote() << QString::fromUtf8(output).trimmed();
@@ -276,6 +296,8 @@ private Q_SLOTS:
         QVERIFY2(appRan, qPrintable(QStringLiteral("rizovo ended during the run:\n") + failure));
         QVERIFY2(finished, qPrintable(QStringLiteral("the driver did not finish:\n") + failure));
         QVERIFY2(driver.exitStatus() == QProcess::NormalExit && driver.exitCode() == 0, qPrintable(failure));
+        if (endsApp)
+            QVERIFY2(quitCleanly, qPrintable(QStringLiteral("rizovo did not end normally:\n") + failure));
     }
 
 private:
@@ -294,6 +316,23 @@ private:
         env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_sessionAddress);
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDir());
         return env;
+    }
+
+    /// mock_sni_watcher.py owning org.kde.StatusNotifierWatcher on the private session bus (it takes the bus
+    /// from DBUS_SYSTEM_BUS_ADDRESS), so rizovo exports its tray icon as a StatusNotifierItem there.
+    bool startTrayWatcher(QProcess& watcher) const
+    {
+        QProcessEnvironment env = environment();
+        env.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), m_sessionAddress);
+        watcher.setProcessEnvironment(env);
+        watcher.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        watcher.start(QString::fromLatin1(kPython), {harnessFile(QStringLiteral("mock_sni_watcher.py"))});
+        if (!watcher.waitForStarted(testTimeout(5000)))
+            return false;
+        QByteArray output;
+        while (!output.contains("ready\n") && watcher.waitForReadyRead(testTimeout(30000)))
+            output += watcher.readAllStandardOutput();
+        return output.contains("ready\n");
     }
 
     void startSessionBus()
