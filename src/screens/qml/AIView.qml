@@ -1,6 +1,6 @@
 import Rizovo
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Templates as T
 import QtQuick.Layouts
 
 // The AI screen: pick a key, then a deck action (bound at once) or, in the macro mode, a macro. Its state
@@ -56,9 +56,9 @@ Page {
                     interactive: contentHeight > height
                     Layout.fillWidth: true
                     Layout.fillHeight: true
-                    ScrollBar.vertical: ScrollBar {
+                    T.ScrollBar.vertical: ScrollBarStyle {
                         Accessible.ignored: flick.contentHeight <= flick.height
-                        policy: flick.contentHeight > flick.height ? ScrollBar.AsNeeded : ScrollBar.AlwaysOff
+                        policy: flick.contentHeight > flick.height ? T.ScrollBar.AsNeeded : T.ScrollBar.AlwaysOff
                     }
 
                     Loader {

@@ -1,6 +1,6 @@
 import Rizovo
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Templates as T
 import QtQuick.Layouts
 
 // The links screen: pick a key, pick the kind of link, fill in its target and connect it. Scripts and system
@@ -60,9 +60,9 @@ Page {
                     interactive: contentHeight > height
                     Layout.fillWidth: true
                     Layout.fillHeight: true
-                    ScrollBar.vertical: ScrollBar {
+                    T.ScrollBar.vertical: ScrollBarStyle {
                         Accessible.ignored: editorFlick.contentHeight <= editorFlick.height
-                        policy: editorFlick.contentHeight > editorFlick.height ? ScrollBar.AsNeeded : ScrollBar.AlwaysOff
+                        policy: editorFlick.contentHeight > editorFlick.height ? T.ScrollBar.AsNeeded : T.ScrollBar.AlwaysOff
                     }
 
                     Loader {

@@ -1,6 +1,6 @@
 import Rizovo
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Templates as T
 import QtQuick.Layouts
 
 // The frame of every screen: the title (28-point bold rounded) over the subtitle, the keypad link's pill on the
@@ -20,11 +20,11 @@ Item {
         contentWidth: width
         contentHeight: page.scrolls ? column.implicitHeight + 38 + 30 : height
         boundsBehavior: Flickable.StopAtBounds
-        ScrollBar.vertical: ScrollBar {
+        T.ScrollBar.vertical: ScrollBarStyle {
             // A page that does not scroll has no scroll bar to offer; one that does names it after the page.
             Accessible.ignored: !page.scrolls
             Accessible.name: page.title
-            policy: page.scrolls ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
+            policy: page.scrolls ? T.ScrollBar.AlwaysOn : T.ScrollBar.AlwaysOff
         }
 
         ColumnLayout {
