@@ -5,8 +5,10 @@ Item {
     id: root
     Accessible.ignored: true
     property real size: 34
-    readonly property real gap: 0.036 * size
-    readonly property real key: (0.68 * size - 2 * gap) / 3
+    // Whole pixels, and gaps of at least 2: at tray and sidebar sizes a fractional gap blurs the keys into one
+    // dark block.
+    readonly property real gap: Math.max(2, Math.round(0.036 * size))
+    readonly property real key: Math.round((0.68 * size - 2 * gap) / 3)
     readonly property color keyColor: Qt.rgba(0.07, 0.07, 0.08, 1)
 
     implicitWidth: size
@@ -51,7 +53,7 @@ Item {
             }
 
             Rectangle {
-                width: 0.68 * root.size
+                width: 3 * root.key + 2 * root.gap
                 height: root.key
                 radius: 0.07 * root.size
                 color: root.keyColor
