@@ -78,28 +78,6 @@ QString thousandCharacters()
     return text;
 }
 
-QString receivedText(X11Receiver& receiver, qsizetype expected, int settleMsecs)
-{
-    // Wait until the text is complete or stops growing.
-    QDeadlineTimer deadline(10000);
-    QString last;
-    QElapsedTimer stable;
-    stable.start();
-    while (!deadline.hasExpired()) {
-        const QString now = receiver.dump().value(QStringLiteral("text")).toString();
-        if (now.size() >= expected)
-            return now;
-        if (now != last) {
-            last = now;
-            stable.restart();
-        } else if (stable.elapsed() > settleMsecs) {
-            break;
-        }
-        QThread::msleep(10);
-    }
-    return last;
-}
-
 void BM_TypeWithXTestInjector(benchmark::State& state)
 {
     Environment& env = environment();
@@ -124,7 +102,7 @@ void BM_TypeWithXTestInjector(benchmark::State& state)
         if (injector.isBusy())
             loop.exec();
         state.PauseTiming();
-        exact += receivedText(env.receiver, text.size(), 500) == text;
+        exact += env.receiver.settledText(text.size(), 500, 10000) == text;
         ++runs;
         state.ResumeTiming();
     }
@@ -155,7 +133,7 @@ void BM_TypeWithXdotool(benchmark::State& state)
         process.start(xdotool, {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("0"), text});
         process.waitForFinished(60000);
         state.PauseTiming();
-        exact += receivedText(env.receiver, text.size(), 500) == text;
+        exact += env.receiver.settledText(text.size(), 500, 10000) == text;
         ++runs;
         state.ResumeTiming();
     }

@@ -78,28 +78,6 @@ QString thousandCharacters()
     return text;
 }
 
-QString receivedText(X11Receiver& receiver, qsizetype expected, int settleMsecs)
-{
-    // Until the text is complete or stops growing.
-    QDeadlineTimer deadline(20000);
-    QString last;
-    QElapsedTimer stable;
-    stable.start();
-    while (!deadline.hasExpired()) {
-        const QString now = receiver.dump().value(QStringLiteral("text")).toString();
-        if (now.size() >= expected)
-            return now;
-        if (now != last) {
-            last = now;
-            stable.restart();
-        } else if (stable.elapsed() > settleMsecs) {
-            break;
-        }
-        QThread::msleep(10);
-    }
-    return last;
-}
-
 void BM_TypeWithVirtualKeyboard(benchmark::State& state)
 {
     Environment& env = environment();
@@ -121,7 +99,7 @@ void BM_TypeWithVirtualKeyboard(benchmark::State& state)
         if (env.injector->isBusy())
             loop.exec();
         // The time until the receiver holds the whole text.
-        exact += receivedText(env.receiver, text.size(), 500) == text;
+        exact += env.receiver.settledText(text.size(), 500, 20000) == text;
         ++runs;
     }
     state.counters["exact_runs"] = exact;
@@ -150,7 +128,7 @@ void BM_TypeWithWtype(benchmark::State& state)
         process.setProcessEnvironment(processEnvironment);
         process.start(wtype, {text});
         process.waitForFinished(60000);
-        exact += receivedText(env.receiver, text.size(), 500) == text;
+        exact += env.receiver.settledText(text.size(), 500, 20000) == text;
         ++runs;
     }
     state.counters["exact_runs"] = exact;

@@ -16,28 +16,7 @@ for tool in Xvfb xwininfo xdotool; do
 done
 [ -x "$BINARY" ] || { echo "no executable at $BINARY (build it first)" >&2; exit 2; }
 
-WORK=$(mktemp -d)
-XVFB_PID=
-cleanup() {
-    [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null || true
-    rm -rf "$WORK"
-}
-trap cleanup EXIT
-
-exec 3<> "$WORK/displayfd"
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp >"$WORK/xvfb.log" 2>&1 &
-XVFB_PID=$!
-for _ in $(seq 50); do
-    DISPLAY_NUMBER=$(head -n1 "$WORK/displayfd" 2>/dev/null || true)
-    [ -n "$DISPLAY_NUMBER" ] && break
-    sleep 0.1
-done
-[ -n "${DISPLAY_NUMBER:-}" ] || { echo "Xvfb did not start" >&2; exit 1; }
-export DISPLAY=":$DISPLAY_NUMBER"
-unset QT_QPA_PLATFORM WAYLAND_DISPLAY
-export DBUS_SESSION_BUS_ADDRESS=disabled:
-
-median() { sort -n | awk '{ a[NR] = $1 } END { if (NR == 0) print "n/a"; else print a[int((NR + 1) / 2)] }'; }
+. "$(dirname "$0")/xvfb-session.sh"
 
 # The main window's top-left corner in root coordinates, once it is mapped.
 window_origin() {

@@ -3,6 +3,7 @@
 #include "TestTimeouts.h"
 
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QThread>
@@ -114,4 +115,25 @@ void X11Receiver::suspend()
 void X11Receiver::resume()
 {
     ::kill(pid_t(m_process.processId()), SIGCONT);
+}
+
+QString X11Receiver::settledText(qsizetype length, int settleMsecs, int msecs)
+{
+    QDeadlineTimer deadline(msecs);
+    QString last;
+    QElapsedTimer stable;
+    stable.start();
+    while (!deadline.hasExpired()) {
+        const QString now = dump().value(QStringLiteral("text")).toString();
+        if (now.size() >= length)
+            return now;
+        if (now != last) {
+            last = now;
+            stable.restart();
+        } else if (stable.elapsed() > settleMsecs) {
+            break;
+        }
+        QThread::msleep(10);
+    }
+    return last;
 }

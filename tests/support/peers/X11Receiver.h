@@ -27,6 +27,9 @@ public:
     QJsonObject dump();
     /// Waits until the committed text has at least `length` UTF-16 units or `msecs` pass; returns the last dump.
     QJsonObject waitForText(qsizetype length, int msecs);
+    /// The committed text once it has `length` UTF-16 units, or once it has not grown for `settleMsecs`, or when
+    /// `msecs` pass: what a typing run left, complete or not.
+    QString settledText(qsizetype length, int settleMsecs, int msecs);
     /// Waits until at least `count` key events arrived or `msecs` pass; returns the last dump.
     QJsonObject waitForEvents(qsizetype count, int msecs);
     void clear();
