@@ -3,7 +3,8 @@
 #include "platform/KeyInjector.h"
 
 KeySendingStatus::KeySendingStatus(KeyInjector& injector, QObject* parent)
-    : QObject(parent), m_injector(injector), m_state(injector.availability())
+    : QObject(parent), m_injector(injector), m_state(injector.availability()),
+      m_unsendable(injector.unsendableCharacters())
 {
     connect(&m_injector, &KeyInjector::availabilityChanged, this, &KeySendingStatus::recheck);
 }
@@ -17,8 +18,10 @@ void KeySendingStatus::request()
 void KeySendingStatus::recheck()
 {
     const KeySendingAvailability now = m_injector.availability();
-    if (now == m_state)
+    const QString unsendable = m_injector.unsendableCharacters();
+    if (now == m_state && unsendable == m_unsendable)
         return;
     m_state = now;
+    m_unsendable = unsendable;
     Q_EMIT changed();
 }

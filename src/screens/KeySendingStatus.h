@@ -21,6 +21,12 @@ class KeySendingStatus : public QObject
     /// The desktop can be asked for the permission ("권한 허용"); otherwise the only thing to do is to check
     /// again ("다시 확인").
     Q_PROPERTY(bool canAsk READ canAsk NOTIFY changed)
+    /// The backend that sends keys ("XTest", "Wayland virtual keyboard", "RemoteDesktop portal"); empty while
+    /// none runs.
+    Q_PROPERTY(QString backend READ backend NOTIFY changed)
+    /// The sentence naming the characters this desktop's layout cannot receive (portal only); empty when all
+    /// could be sent.
+    Q_PROPERTY(QString unsendableText READ unsendableText NOTIFY changed)
 
 public:
     explicit KeySendingStatus(KeyInjector& injector, QObject* parent = nullptr);
@@ -29,6 +35,8 @@ public:
     QString shortCause() const { return keySendingShortCause(m_state.cause); }
     QString causeText() const { return keySendingCauseText(m_state.cause); }
     bool canAsk() const { return m_state.canAsk; }
+    QString backend() const { return m_state.backend; }
+    QString unsendableText() const { return keySendingUnsendableText(m_unsendable); }
 
     /// Asks the desktop for the permission where it can be asked, else checks again; the answer arrives as a
     /// change.
@@ -42,4 +50,5 @@ Q_SIGNALS:
 private:
     KeyInjector& m_injector;
     KeySendingAvailability m_state;
+    QString m_unsendable;
 };

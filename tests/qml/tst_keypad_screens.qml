@@ -233,6 +233,17 @@ Item {
             stage.setKeysAvailable(true)
             tryCompare(status, "text", "사용 가능 — 단축키를 보낼 수 있어요", 3000)
             verify(!button.visible)
+            const backend = findChild(view, "keySendingBackend")
+            verify(backend.visible)
+            compare(backend.text, "보내는 방식: fake")
+            // A portal desktop whose layout lacks some characters: the row names them.
+            const unsendable = findChild(view, "keySendingUnsendable")
+            verify(!unsendable.visible)
+            stage.setUnsendable("ß€")
+            tryCompare(unsendable, "text", "이 데스크톱의 자판으로는 보낼 수 없는 글자: ß€")
+            verify(unsendable.visible)
+            stage.setUnsendable("")
+            tryVerify(function() { return !unsendable.visible })
         }
     }
 }

@@ -440,6 +440,12 @@ public:
         else
             m_injector.setMissing(KeySendingAvailability::missing(KeySendingCause::NoXTest));
     }
+    /// The characters the desktop's layout could not type, announced as a change.
+    Q_INVOKABLE void setUnsendable(const QString& characters)
+    {
+        m_injector.setUnsendable(characters);
+        Q_EMIT m_injector.availabilityChanged();
+    }
 
 Q_SIGNALS:
     void linkChanged();

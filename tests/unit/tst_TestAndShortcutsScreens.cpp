@@ -138,6 +138,14 @@ private Q_SLOTS:
         QVERIFY(status.causeText().isEmpty());
         status.recheck(); // no change, no announcement
         QCOMPARE(changed.size(), 1);
+        QCOMPARE(status.backend(), QStringLiteral("fake"));
+
+        // Characters the layout could not type are named, and a change of them alone is announced.
+        QVERIFY(status.unsendableText().isEmpty());
+        injector.setUnsendable(QStringLiteral("ß€"));
+        Q_EMIT injector.availabilityChanged();
+        QCOMPARE(changed.size(), 2);
+        QCOMPARE(status.unsendableText(), QStringLiteral("이 데스크톱의 자판으로는 보낼 수 없는 글자: ß€"));
     }
 };
 

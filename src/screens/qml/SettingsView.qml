@@ -200,6 +200,29 @@ Item {
                             color: Palette.secondary
                         }
                     }
+                    Text {
+                        objectName: "keySendingBackend"
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
+                        Accessible.ignored: !visible
+                        visible: keySendingRow.available && !!keySending && keySending.backend.length > 0
+                        text: keySending ? "보내는 방식: " + keySending.backend : ""
+                        font.pixelSize: 11
+                        color: Palette.tertiary
+                    }
+                    // On a portal desktop: what the user's layout could not type.
+                    Text {
+                        objectName: "keySendingUnsendable"
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
+                        Accessible.ignored: !visible
+                        visible: text.length > 0
+                        text: keySending ? keySending.unsendableText : ""
+                        Layout.fillWidth: true
+                        wrapMode: Text.Wrap
+                        font.pixelSize: 11
+                        color: Palette.orange
+                    }
                 }
 
                 Item { Layout.fillWidth: true }

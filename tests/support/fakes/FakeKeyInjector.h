@@ -22,6 +22,7 @@ public:
     void postText(const QString& text) override { m_events << QStringLiteral("text ") + text; }
     bool isBusy() const override { return m_busy; }
     bool drain(int) override { return !m_busy; }
+    QString unsendableCharacters() const override { return m_unsendable; }
 
     const QStringList& events() const { return m_events; }
     int trustRequests() const { return m_trustRequests; }
@@ -33,6 +34,8 @@ public:
         m_missing = missing;
     }
     void setBusy(bool busy) { m_busy = busy; }
+    /// The characters the desktop's layout could not type, as a portal reports them.
+    void setUnsendable(const QString& characters) { m_unsendable = characters; }
     /// Ends the pretended work and emits `idle()`.
     void finishWork();
 
@@ -42,4 +45,5 @@ private:
     bool m_trusted = true;
     KeySendingAvailability m_missing = KeySendingAvailability::missing(KeySendingCause::NoDisplay);
     bool m_busy = false;
+    QString m_unsendable;
 };
