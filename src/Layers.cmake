@@ -48,6 +48,7 @@ set(RIZOVO_PLATFORM_LINUX_SOURCES
   platform/linux/ProcessRunner.cpp platform/linux/ProcessRunner.h
   platform/linux/QtSystemTrayStatusBar.cpp platform/linux/QtSystemTrayStatusBar.h
   platform/linux/ScriptsFolderShortcutsTool.cpp platform/linux/ScriptsFolderShortcutsTool.h
+  platform/linux/SystemBell.cpp platform/linux/SystemBell.h
   platform/linux/UnavailableKeyInjector.cpp platform/linux/UnavailableKeyInjector.h
   platform/linux/WaylandKeyInjector.cpp platform/linux/WaylandKeyInjector.h
   platform/linux/WaylandKeymap.cpp platform/linux/WaylandKeymap.h

@@ -16,6 +16,7 @@
 #include "platform/linux/QtFileChooser.h"
 #include "platform/linux/QtSystemTrayStatusBar.h"
 #include "platform/linux/ScriptsFolderShortcutsTool.h"
+#include "platform/linux/SystemBell.h"
 #include "platform/linux/UnavailableKeyInjector.h"
 #include "platform/linux/WaylandKeyInjector.h"
 #include "platform/linux/WaylandLayoutKeysyms.h"
@@ -29,17 +30,10 @@
 #include "platform/linux/XdgDesktop.h"
 #include "platform/virtual/VirtualKeypadCentral.h"
 
-#include <QApplication>
 #include <QDBusConnection>
 #include <QGuiApplication>
 
 namespace {
-
-void beep()
-{
-    if (qobject_cast<QApplication*>(QCoreApplication::instance()))
-        QApplication::beep();
-}
 
 // The key injector of this session (see chooseKeyBackend). The virtual keyboard found while choosing is the one
 // that is used.
@@ -61,13 +55,13 @@ std::unique_ptr<KeyInjector> makeKeyInjector()
     case KeyBackend::VirtualKeyboard:
         if (!virtualKeyboard)
             virtualKeyboard = std::make_unique<WaylandKeyInjector>();
-        virtualKeyboard->setBeep(&beep);
+        virtualKeyboard->setBeep(&SystemBell::ring);
         return virtualKeyboard;
     case KeyBackend::Portal: {
         auto portal = std::make_unique<PortalKeyInjector>(QDBusConnection::sessionBus());
         // The desktop types keysyms with the user's layout: only what the layout has can be sent.
         portal->setLayoutCheck([] { return waylandLayoutKeysyms(); });
-        portal->setBeep(&beep);
+        portal->setBeep(&SystemBell::ring);
         return portal;
     }
     case KeyBackend::None:

@@ -2,9 +2,10 @@
 
 #include "platform/linux/DesktopEntry.h"
 #include "platform/linux/ProcessRunner.h"
+#include "platform/linux/SystemBell.h"
 #include "platform/linux/X11WindowFinder.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -262,6 +263,5 @@ std::optional<QString> XdgDesktop::applicationName(const QString& path) const
 
 void XdgDesktop::beep()
 {
-    if (qobject_cast<QApplication*>(QCoreApplication::instance()))
-        QApplication::beep();
+    SystemBell::ring();
 }
