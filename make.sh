@@ -71,6 +71,7 @@ case "${1:-}" in
     export DEB_BUILD_MAINT_OPTIONS=hardening=+all
     cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DRIZOVO_BUILD_TESTS=OFF -DRIZOVO_BUILD_BENCH=OFF \
       "-DCMAKE_CXX_FLAGS=$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)" \
+      "-DCMAKE_C_FLAGS=$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CFLAGS)" \
       "-DCMAKE_EXE_LINKER_FLAGS=$(dpkg-buildflags --get LDFLAGS)"
     cmake --build build-release --target rizovo rizovo_install_data
     rm -f build-release/rizovo_*.deb
