@@ -3,6 +3,7 @@
 // cost of postKeystroke (the call returns once the keystroke is queued). Run through bench/typing.sh, which
 // installs xdotool for the comparison.
 
+#include "ExternalTyping.h"
 #include "FakeClipboard.h"
 #include "FakeDesktop.h"
 #include "FakeDisplayConfig.h"
@@ -123,22 +124,9 @@ void BM_TypeWithXdotool(benchmark::State& state)
     const QString text = thousandCharacters();
     QProcessEnvironment processEnvironment = QProcessEnvironment::systemEnvironment();
     processEnvironment.insert(QStringLiteral("DISPLAY"), env.xvfb.display());
-    int exact = 0, runs = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        env.receiver.clear();
-        state.ResumeTiming();
-        QProcess process;
-        process.setProcessEnvironment(processEnvironment);
-        process.start(xdotool, {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("0"), text});
-        process.waitForFinished(60000);
-        state.PauseTiming();
-        exact += env.receiver.settledText(text.size(), 500, 10000) == text;
-        ++runs;
-        state.ResumeTiming();
-    }
-    state.counters["exact_runs"] = exact;
-    state.counters["runs"] = runs;
+    typeWithProgram(state, env.receiver, xdotool,
+                    {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("0"), text}, processEnvironment,
+                    text, 10000);
 }
 BENCHMARK(BM_TypeWithXdotool)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 

@@ -2,6 +2,7 @@
 // virtual-keyboard injector against `wtype` on the same text, with the number of runs that arrived exactly.
 // Run through bench/wayland-typing.sh, which installs sway and wtype.
 
+#include "ExternalTyping.h"
 #include "HeadlessSway.h"
 #include "X11Receiver.h"
 #include "bindings/DesktopActionRunner.h"
@@ -119,20 +120,7 @@ void BM_TypeWithWtype(benchmark::State& state)
     const QString text = thousandCharacters();
     QProcessEnvironment processEnvironment = QProcessEnvironment::systemEnvironment();
     processEnvironment.insert(QStringLiteral("WAYLAND_DISPLAY"), env.sway.socket());
-    int exact = 0, runs = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        env.receiver.clear();
-        state.ResumeTiming();
-        QProcess process;
-        process.setProcessEnvironment(processEnvironment);
-        process.start(wtype, {text});
-        process.waitForFinished(60000);
-        exact += env.receiver.settledText(text.size(), 500, 20000) == text;
-        ++runs;
-    }
-    state.counters["exact_runs"] = exact;
-    state.counters["runs"] = runs;
+    typeWithProgram(state, env.receiver, wtype, {text}, processEnvironment, text, 20000);
 }
 BENCHMARK(BM_TypeWithWtype)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
