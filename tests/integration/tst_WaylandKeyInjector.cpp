@@ -3,6 +3,7 @@
 
 #include "HeadlessSway.h"
 #include "TestTimeouts.h"
+#include "WaylandUserKeyboard.h"
 #include "X11Receiver.h"
 #include "platform/ModifierFlags.h"
 #include "platform/linux/WaylandKeyInjector.h"
@@ -13,14 +14,9 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include <virtual-keyboard-unstable-v1-client.h>
-#include <wayland-client.h>
 #include <xkbcommon/xkbcommon-keysyms.h>
-#include <xkbcommon/xkbcommon.h>
 
 #include <linux/input-event-codes.h>
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <memory>
 
@@ -51,78 +47,6 @@ QString mixedText(int count, quint32 seed)
     }
     return text;
 }
-
-// A keyboard of the user's own, on a layout of the system's keyboard data: what the user types on it must
-// come out in that layout before and after we type.
-class UserKeyboard
-{
-public:
-    bool open(const QByteArray& socket, const char* layout)
-    {
-        m_display = wl_display_connect(socket.constData());
-        if (!m_display)
-            return false;
-        wl_registry* registry = wl_display_get_registry(m_display);
-        static const wl_registry_listener listener = {
-            [](void* data, wl_registry* reg, uint32_t name, const char* interface, uint32_t) {
-                auto* self = static_cast<UserKeyboard*>(data);
-                if (qstrcmp(interface, wl_seat_interface.name) == 0)
-                    self->m_seat = static_cast<wl_seat*>(wl_registry_bind(reg, name, &wl_seat_interface, 1));
-                else if (qstrcmp(interface, zwp_virtual_keyboard_manager_v1_interface.name) == 0)
-                    self->m_manager = static_cast<zwp_virtual_keyboard_manager_v1*>(
-                        wl_registry_bind(reg, name, &zwp_virtual_keyboard_manager_v1_interface, 1));
-            },
-            [](void*, wl_registry*, uint32_t) {}};
-        wl_registry_add_listener(registry, &listener, this);
-        wl_display_roundtrip(m_display);
-        wl_registry_destroy(registry);
-        if (!m_seat || !m_manager)
-            return false;
-        m_keyboard = zwp_virtual_keyboard_manager_v1_create_virtual_keyboard(m_manager, m_seat);
-        xkb_context* context = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
-        const xkb_rule_names names{"evdev", "pc105", layout, "", ""};
-        xkb_keymap* keymap = xkb_keymap_new_from_names(context, &names, XKB_KEYMAP_COMPILE_NO_FLAGS);
-        if (!keymap) {
-            xkb_context_unref(context);
-            return false;
-        }
-        char* text = xkb_keymap_get_as_string(keymap, XKB_KEYMAP_FORMAT_TEXT_V1);
-        const size_t size = strlen(text) + 1;
-        const int fd = memfd_create("user-keymap", MFD_CLOEXEC);
-        const bool written = ftruncate(fd, off_t(size)) == 0 && write(fd, text, size) == ssize_t(size);
-        free(text);
-        xkb_keymap_unref(keymap);
-        xkb_context_unref(context);
-        if (written)
-            zwp_virtual_keyboard_v1_keymap(m_keyboard, 1, fd, uint32_t(size));
-        ::close(fd);
-        return written && wl_display_roundtrip(m_display) >= 0;
-    }
-    ~UserKeyboard()
-    {
-        if (m_keyboard)
-            zwp_virtual_keyboard_v1_destroy(m_keyboard);
-        if (m_manager)
-            zwp_virtual_keyboard_manager_v1_destroy(m_manager);
-        if (m_seat)
-            wl_seat_destroy(m_seat);
-        if (m_display)
-            wl_display_disconnect(m_display);
-    }
-    void tap(uint32_t code)
-    {
-        zwp_virtual_keyboard_v1_key(m_keyboard, ++m_time, code, 1);
-        zwp_virtual_keyboard_v1_key(m_keyboard, ++m_time, code, 0);
-        wl_display_roundtrip(m_display);
-    }
-
-private:
-    wl_display* m_display = nullptr;
-    wl_seat* m_seat = nullptr;
-    zwp_virtual_keyboard_manager_v1* m_manager = nullptr;
-    zwp_virtual_keyboard_v1* m_keyboard = nullptr;
-    uint32_t m_time = 0;
-};
 
 } // namespace
 
@@ -258,7 +182,7 @@ private Q_SLOTS:
 
     void userLayoutUnchangedAfterwards()
     {
-        UserKeyboard user;
+        WaylandUserKeyboard user;
         QVERIFY(user.open(m_sway.socket().toLocal8Bit(), "de"));
         for (int round = 0; round < 2; ++round) {
             m_receiver.clear();

@@ -1,8 +1,12 @@
 // End to end on Wayland: `rizovo --virtual-keypad` with a text and a shortcut binding, on a headless sway with a
 // focused receiver window on Qt's Wayland platform; Rizovo chooses the virtual keyboard by itself.
+//
+// The user's own keyboard exists before the receiver starts, as on any desktop: the seat of a compositor
+// without keyboards gives a window its keyboard only when Rizovo's appears, and keys sent meanwhile are lost.
 
 #include "HeadlessSway.h"
 #include "TestTimeouts.h"
+#include "WaylandUserKeyboard.h"
 #include "X11Receiver.h"
 #include "bindings/KeyBindingsCodec.h"
 
@@ -22,6 +26,8 @@ private Q_SLOTS:
     {
         HeadlessSway sway;
         QVERIFY2(sway.start(), qPrintable(sway.error()));
+        WaylandUserKeyboard userKeyboard;
+        QVERIFY(userKeyboard.open(sway.socket().toLocal8Bit(), "us"));
         X11Receiver receiver;
         QVERIFY2(receiver.start(sway.clientEnvironment()), qPrintable(receiver.error()));
 
