@@ -151,7 +151,7 @@ set(RIZOVO_QML_FILES
   qmldir
   AvatarView.qml Card.qml ContentView.qml Page.qml PillButtonStyle.qml PlaceholderView.qml RizovoLogo.qml
   SegmentedRow.qml SidebarRow.qml SidebarView.qml SliderRow.qml StatusPill.qml Switch.qml SymbolIcon.qml
-  ToggleRow.qml UserButton.qml ScrollBarStyle.qml
+  ToggleRow.qml UserButton.qml ScrollBarStyle.qml FontScope.qml
   DeviceNameEditor.qml DevicesView.qml KeycapMatchView.qml SettingsView.qml SignalBars.qml
   TestView.qml ShortcutsView.qml ShortcutRecorderButton.qml AccessibilityBanner.qml
   MenuBarPanel.qml MenuPanelButton.qml UsageBar.qml UsageContentView.qml UsagePanelView.qml

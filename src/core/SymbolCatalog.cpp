@@ -140,8 +140,12 @@ QImage SymbolCatalog::render(const QString& name, const QColor& color, const QSi
         return {};
     QImage image(size, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    renderer.render(&painter, QRectF(QPointF(0, 0), QSizeF(size)));
-    return image;
+    {
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        renderer.render(&painter, QRectF(QPointF(0, 0), QSizeF(size)));
+    }
+    // An image keeps the paint engine it was drawn with, rasterizer buffers of tens of kilobytes, for as long
+    // as it lives; a screen shows dozens of icons, so the caller gets a copy without one.
+    return image.copy();
 }

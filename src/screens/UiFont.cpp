@@ -6,16 +6,21 @@
 #include <QGuiApplication>
 
 namespace {
-const QString kFallbackFamily = QStringLiteral("NanumGothic");
-}
+// Both from fonts-nanum, in order of preference. NanumSquare's faces are about 0.7 MB each, NanumGothic's
+// about 4.7 MB (most of it hinting code in every glyph): Hangul text touches glyphs all over the file, so the
+// lighter face keeps several megabytes of font out of memory.
+const QStringList kFallbackFamilies = {QStringLiteral("NanumSquare"), QStringLiteral("NanumGothic")};
+} // namespace
 
 QString UiFont::chooseFamily(const QString& systemFamily, bool systemFamilyHasHangul,
                              const QStringList& installedFamilies)
 {
     if (systemFamilyHasHangul)
         return systemFamily;
-    if (installedFamilies.contains(kFallbackFamily))
-        return kFallbackFamily;
+    for (const QString& family : kFallbackFamilies) {
+        if (installedFamilies.contains(family))
+            return family;
+    }
     return systemFamily;
 }
 

@@ -46,13 +46,20 @@ std::optional<QUrl> usageEndpointUrl(const QString& baseUrl)
 
 UsageClient::UsageClient(ClaudeCredentialStore& store, const Clock& clock, UsageClientOptions options, QObject* parent)
     : QObject(parent), m_store(store), m_clock(clock), m_options(std::move(options)),
-      m_endpoint(usageEndpointUrl(m_options.baseUrl)), m_network(std::make_unique<QNetworkAccessManager>())
+      m_endpoint(usageEndpointUrl(m_options.baseUrl))
 {
     if (!m_options.extraCaFile.isEmpty())
         m_extraCertificates = QSslCertificate::fromPath(m_options.extraCaFile, QSsl::Pem);
 }
 
 UsageClient::~UsageClient() = default;
+
+QNetworkAccessManager& UsageClient::network() const
+{
+    if (!m_network)
+        m_network = std::make_unique<QNetworkAccessManager>();
+    return *m_network;
+}
 
 std::unique_ptr<UsageFetchTask> UsageClient::fetch(bool allowInteraction)
 {

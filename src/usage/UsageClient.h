@@ -54,7 +54,7 @@ public:
 
     ClaudeCredentialStore& store() const { return m_store; }
     const Clock& clock() const { return m_clock; }
-    QNetworkAccessManager& network() const { return *m_network; }
+    QNetworkAccessManager& network() const;
     const UsageClientOptions& options() const { return m_options; }
     /// The endpoint, or nothing when the configured base URL is refused.
     const std::optional<QUrl>& endpoint() const { return m_endpoint; }
@@ -65,5 +65,5 @@ private:
     UsageClientOptions m_options;
     std::optional<QUrl> m_endpoint;
     QList<QSslCertificate> m_extraCertificates;
-    std::unique_ptr<QNetworkAccessManager> m_network;
+    mutable std::unique_ptr<QNetworkAccessManager> m_network;
 };

@@ -25,6 +25,7 @@
 #include "screens/ShellModel.h"
 #include "screens/ShellQml.h"
 #include "screens/ShortcutRecorder.h"
+#include "screens/UiFont.h"
 #include "screens/panel/UsagePresenter.h"
 
 #include <QAccessible>
@@ -466,6 +467,7 @@ class Setup : public QObject
 public Q_SLOTS:
     void qmlEngineAvailable(QQmlEngine* engine)
     {
+        UiFont::apply(); // as the application does, so the screens draw in its face
         m_settings = std::make_unique<TestSettings>();
         m_defaults = m_settings->open();
         m_palette = std::make_unique<Palette>(nullptr);

@@ -1,6 +1,7 @@
 import Rizovo
 import QtQuick
 import QtTest
+import QtQuick.Templates as T
 
 Item {
     id: top
@@ -10,6 +11,17 @@ Item {
     Component {
         id: contentComponent
         ContentView { anchors.fill: parent }
+    }
+
+    // The window inside a control of another face: what the platform's default face is to a real window.
+    Component {
+        id: foreignFaceComponent
+        T.Control {
+            property alias content: inner
+            anchors.fill: parent
+            font.family: "Serif"
+            ContentView { id: inner; anchors.fill: parent }
+        }
     }
 
     TestCase {
@@ -28,6 +40,18 @@ Item {
             const item = findChild(content, "sidebarRow_" + raw)
             verify(item, "row " + raw)
             return item
+        }
+
+        function test_controlsDrawInTheApplicationFace() {
+            // Controls take their font from the control above them, else from the platform's default face,
+            // never from the application font that Text items use: the window hands its face down.
+            verify(Palette.fontFamily !== "Serif")
+            const window = createTemporaryObject(foreignFaceComponent, top).content
+            compare(findChild(window, "sidebarRow_test").font.family, Palette.fontFamily)
+            mouseClick(findChild(window, "sidebarRow_ai"))
+            const deckRow = findChild(window, "deckRow_newChat")
+            verify(deckRow, "a deck action row")
+            compare(deckRow.font.family, Palette.fontFamily)
         }
 
         function test_switchingTabsUpdatesTheSelectionAtOnce() {

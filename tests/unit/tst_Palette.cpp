@@ -167,7 +167,9 @@ private Q_SLOTS:
         QTest::addColumn<QString>("expected");
         QTest::newRow("system face has Hangul")
             << "Noto Sans CJK KR" << true << QStringList{"NanumGothic"} << "Noto Sans CJK KR";
-        QTest::newRow("Latin face, Nanum installed")
+        QTest::newRow("Latin face, both Nanum faces installed")
+            << "DejaVu Sans" << false << QStringList{"DejaVu Sans", "NanumGothic", "NanumSquare"} << "NanumSquare";
+        QTest::newRow("Latin face, only NanumGothic installed")
             << "DejaVu Sans" << false << QStringList{"DejaVu Sans", "NanumGothic"} << "NanumGothic";
         QTest::newRow("Latin face, nothing better")
             << "DejaVu Sans" << false << QStringList{"DejaVu Sans"} << "DejaVu Sans";

@@ -11,6 +11,8 @@ T.Popup {
     signal chosen(string path)
     property string selectedPath
 
+    // A popup in the overlay has no control above it to take the application font from.
+    font.family: Palette.fontFamily
     modal: true
     focus: true
     closePolicy: T.Popup.CloseOnEscape

@@ -12,27 +12,31 @@ Rectangle {
 
     Component.onCompleted: showSelectedScreen()
 
-    RowLayout {
+    FontScope {
         anchors.fill: parent
-        spacing: 0
 
-        SidebarView {
-            objectName: "sidebar"
-            Layout.fillHeight: true
-            Layout.preferredWidth: 240
-        }
+        RowLayout {
+            anchors.fill: parent
+            spacing: 0
 
-        Rectangle {
-            Layout.fillHeight: true
-            Layout.preferredWidth: 1
-            color: Palette.fade(Palette.primary, 0.08)
-        }
+            SidebarView {
+                objectName: "sidebar"
+                Layout.fillHeight: true
+                Layout.preferredWidth: 240
+            }
 
-        Loader {
-            id: screen
-            objectName: "screenLoader"
-            Layout.fillWidth: true
-            Layout.fillHeight: true
+            Rectangle {
+                Layout.fillHeight: true
+                Layout.preferredWidth: 1
+                color: Palette.fade(Palette.primary, 0.08)
+            }
+
+            Loader {
+                id: screen
+                objectName: "screenLoader"
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+            }
         }
     }
 

@@ -47,13 +47,17 @@ Item {
         antialiasing: true
         clip: true
 
-        UsageContentView {
-            id: content
-            x: 18
-            y: 18
-            width: parent.width - 36
-            usage: root.usageModel
-            presenter: root.presenter
+        FontScope {
+            anchors.fill: parent
+
+            UsageContentView {
+                id: content
+                x: 18
+                y: 18
+                width: parent.width - 36
+                usage: root.usageModel
+                presenter: root.presenter
+            }
         }
     }
 }
