@@ -1,6 +1,5 @@
 import Rizovo
 import QtQuick
-import QtQuick.Controls
 import QtQuick.Layouts
 import QtQuick.Templates as T
 
@@ -50,9 +49,9 @@ RowLayout {
         Accessible.description: root.displayName
         Accessible.ignored: !visible
         Accessible.onPressAction: clicked()
-        ToolTip.text: "이름 변경"
-        ToolTip.visible: hovered
-        ToolTip.delay: 500
+        T.ToolTip.text: "이름 변경"
+        T.ToolTip.visible: hovered
+        T.ToolTip.delay: 500
         onClicked: {
             root.draft = root.displayName
             field.text = root.draft
@@ -67,11 +66,11 @@ RowLayout {
         background: Item {}
     }
 
-    TextField {
+    TextFieldBox {
         id: field
         objectName: "nameField"
         visible: root.editing
-        Accessible.name: "기기 이름"
+        name: "기기 이름"
         Accessible.ignored: !visible
         placeholderText: "기기 이름"
         onTextEdited: root.draft = text
@@ -79,19 +78,8 @@ RowLayout {
         Keys.onEscapePressed: root.editing = false
         Layout.preferredWidth: 220
         Layout.maximumWidth: 220
-        font.pixelSize: 13
-        color: Palette.primary
-        placeholderTextColor: Palette.tertiary
         leftPadding: 8
         rightPadding: 8
-        topPadding: 5
-        bottomPadding: 5
-        background: Rectangle {
-            radius: 6
-            color: Palette.surface
-            border.width: 1
-            border.color: field.activeFocus ? Palette.fade(Palette.primary, 0.45) : Palette.fade(Palette.primary, 0.2)
-        }
     }
 
     PillButtonStyle {

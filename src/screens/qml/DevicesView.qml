@@ -1,6 +1,5 @@
 import Rizovo
 import QtQuick
-import QtQuick.Controls
 import QtQuick.Layouts
 
 // The devices screen: the connected keypad (or why there is none) with the link's buttons, unknown keypads

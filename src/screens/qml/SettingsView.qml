@@ -1,6 +1,5 @@
 import Rizovo
 import QtQuick
-import QtQuick.Controls
 import QtQuick.Layouts
 
 // The settings screen: the profile (name and picture), whether key presses run actions, where chats open,
@@ -77,29 +76,17 @@ Item {
                         color: Palette.secondary
                     }
                     // Every keystroke is stored at once.
-                    TextField {
+                    TextFieldBox {
                         id: nameField
                         objectName: "nameField"
-                        Accessible.name: "이름"
+                        name: "이름"
                         Layout.fillWidth: true
                         Layout.maximumWidth: 280
                         placeholderText: "User"
                         text: profile ? profile.name : ""
                         onTextEdited: if (profile) profile.name = text
-                        font.pixelSize: 13
-                        color: Palette.primary
-                        placeholderTextColor: Palette.tertiary
                         leftPadding: 8
                         rightPadding: 8
-                        topPadding: 6
-                        bottomPadding: 6
-                        background: Rectangle {
-                            radius: 6
-                            color: Palette.surface
-                            border.width: 1
-                            border.color: nameField.activeFocus ? Palette.fade(Palette.primary, 0.45)
-                                                                : Palette.fade(Palette.primary, 0.2)
-                        }
                     }
                     RowLayout {
                         spacing: 8

@@ -1,6 +1,6 @@
 import Rizovo
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Templates as T
 
 // Four bars of growing height (6, 10, 14, 18), the first `level` of them strong. The help text
 // ("신호 세기 -60 dBm" or "신호 없음") shows on hovering and is what assistive technology reads.
@@ -12,9 +12,9 @@ Row {
     spacing: 3
     Accessible.role: Accessible.StaticText
     Accessible.name: help
-    ToolTip.text: help
-    ToolTip.visible: hover.hovered
-    ToolTip.delay: 500
+    T.ToolTip.text: help
+    T.ToolTip.visible: hover.hovered
+    T.ToolTip.delay: 500
 
     HoverHandler { id: hover }
 

@@ -1,6 +1,5 @@
 import Rizovo
 import QtQuick
-import QtQuick.Controls
 import QtQuick.Layouts
 import QtQuick.Templates as T
 
@@ -225,13 +224,40 @@ ColumnLayout {
         visible: root.phase === "loading"
         Layout.fillWidth: true
         implicitHeight: indicator.implicitHeight + 40
-        BusyIndicator {
+        T.BusyIndicator {
             id: indicator
             anchors.centerIn: parent
             implicitWidth: 24
             implicitHeight: 24
             running: parent.visible
             Accessible.name: "불러오는 중"
+            // Eight spokes fading round the circle, turning while it runs.
+            contentItem: Item {
+                id: spokes
+                visible: indicator.running
+                Repeater {
+                    model: 8
+                    Rectangle {
+                        required property int index
+                        Accessible.ignored: true
+                        x: (spokes.width - width) / 2
+                        width: 2.5
+                        height: spokes.height * 0.3
+                        radius: width / 2
+                        antialiasing: true
+                        color: Palette.secondary
+                        opacity: 0.2 + 0.8 * index / 7
+                        transform: Rotation { origin.x: 1.25; origin.y: spokes.height / 2; angle: index * 45 }
+                    }
+                }
+                RotationAnimator on rotation {
+                    from: 0
+                    to: 360
+                    duration: 1000
+                    loops: Animation.Infinite
+                    running: indicator.running
+                }
+            }
         }
     }
 }
