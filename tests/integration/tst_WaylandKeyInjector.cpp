@@ -101,6 +101,23 @@ private Q_SLOTS:
         QCOMPARE(typeAndRead(*m_injector, QStringLiteral("Xy")), QStringLiteral("Xy"));
     }
 
+    void lastTextBeforeClosingArrives()
+    {
+        // A compositor drops the requests it has not read when the connection closes: an injector that goes
+        // away right after typing (Rizovo quitting after a --virtual-keypad run) must not lose the last keys.
+        const QString text = QStringLiteral("bye 안녕");
+        for (int round = 0; round < 5; ++round) {
+            m_receiver.clear();
+            {
+                WaylandKeyInjector closing(m_sway.socket().toLocal8Bit());
+                QVERIFY(closing.hasVirtualKeyboard());
+                closing.postText(text);
+            }
+            QCOMPARE(m_receiver.waitForText(text.size(), testTimeout(10000)).value(QStringLiteral("text")).toString(),
+                     text);
+        }
+    }
+
     void availability()
     {
         QVERIFY(m_injector->availability().available);

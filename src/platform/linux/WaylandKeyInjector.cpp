@@ -144,14 +144,36 @@ bool WaylandKeyInjector::open()
     return true;
 }
 
+void WaylandKeyInjector::waitUntilCompositorHasRead(int msecs)
+{
+    // A compositor that sees the connection close drops the requests it has not read yet, the last keys among
+    // them: it answers a sync only after reading everything before it.
+    bool answered = false;
+    static const wl_callback_listener listener = {
+        [](void* data, wl_callback*, uint32_t) { *static_cast<bool*>(data) = true; }};
+    wl_callback* callback = wl_display_sync(m_display);
+    wl_callback_add_listener(callback, &listener, &answered);
+    QDeadlineTimer deadline(msecs);
+    while (!answered && !deadline.hasExpired()) {
+        if (wl_display_flush(m_display) < 0 && errno != EAGAIN)
+            break;
+        pollfd fd{wl_display_get_fd(m_display), POLLIN, 0};
+        if (::poll(&fd, 1, int(std::max<qint64>(deadline.remainingTime(), 0))) <= 0)
+            break;
+        if (wl_display_dispatch(m_display) < 0)
+            break;
+    }
+    wl_callback_destroy(callback);
+}
+
 void WaylandKeyInjector::close()
 {
     if (!m_display)
         return;
-    if (m_keyboard && !wl_display_get_error(m_display)) {
+    const bool healthy = !wl_display_get_error(m_display);
+    if (m_keyboard && healthy) {
         releaseHeldKeys();
         zwp_virtual_keyboard_v1_destroy(m_keyboard);
-        wl_display_flush(m_display);
     } else if (m_keyboard) {
         wl_proxy_destroy(reinterpret_cast<wl_proxy*>(m_keyboard));
     }
@@ -160,6 +182,8 @@ void WaylandKeyInjector::close()
     if (m_sync)
         wl_callback_destroy(m_sync);
     m_sync = nullptr;
+    if (healthy)
+        waitUntilCompositorHasRead(closeSettleMsecs);
     if (m_manager)
         zwp_virtual_keyboard_manager_v1_destroy(m_manager);
     m_manager = nullptr;

@@ -58,6 +58,8 @@ public:
     bool drain(int msecs) override;
 
     static constexpr int exitDrainMsecs = 3000;
+    /// How long closing waits for the compositor to read the last requests.
+    static constexpr int closeSettleMsecs = 1000;
     static constexpr int sliceTaps = 64;
     /// The backend's name in `availability()`.
     static QString backendName();
@@ -74,6 +76,7 @@ private:
 
     bool open();
     void close();
+    void waitUntilCompositorHasRead(int msecs);
     void fail(const char* what);
     void enqueue(KeyJob job);
     void schedulePump();
