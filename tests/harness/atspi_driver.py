@@ -9,6 +9,7 @@ variable RIZOVO_TEST_TIMEOUT_FACTOR (default 1) for slow machines.
 """
 
 import os
+import subprocess
 import time
 
 import pyatspi
@@ -177,3 +178,21 @@ def value_of(accessible):
     """(current, minimum, maximum, minimum increment) of an accessible with a value, e.g. a slider."""
     value = accessible.queryValue()
     return (value.currentValue, value.minimumValue, value.maximumValue, value.minimumIncrement)
+
+
+def type_into(accessible, text):
+    """Clicks into a text field, selects what it holds and types `text` over it on the keyboard (XTest through
+    xdotool), as a user does: Qt's AT-SPI bridge offers no editable-text interface for Qt Quick fields."""
+    env = dict(os.environ, DISPLAY=os.environ["RIZOVO_APP_DISPLAY"])
+    x, y, width, height = accessible.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    subprocess.run(["xdotool", "mousemove", "--sync", str(x + width // 2), str(y + height // 2), "click", "1"],
+                   env=env, check=True)
+    wait_for_state(accessible, pyatspi.STATE_FOCUSED)
+    subprocess.run(["xdotool", "key", "ctrl+a"], env=env, check=True)
+    subprocess.run(["xdotool", "type", "--delay", "20", text], env=env, check=True)
+
+    def typed():
+        refresh(accessible)
+        content = accessible.queryText()
+        return content.getText(0, content.characterCount) == text
+    wait_for(typed, 10, lambda: "%s to hold %r" % (describe(accessible), text))

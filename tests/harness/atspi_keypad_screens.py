@@ -1,7 +1,8 @@
 """The keycap matching, devices and settings screens as a screen reader user meets them, with the virtual
 keypad (a press is asked of the test by printing "press N"): "순서대로 매칭 시작", then sixteen presses of raw
 numbers in a shuffled order → the settings file (RIZOVO_APP_CONFIG) holds that key map; the devices tab shows the
-virtual keypad connected with its press count; the reset dialog's "모두 지우기" empties the bindings and
+virtual keypad connected with its press count, and its name field behind "이름 변경"; the profile name typed
+into "이름" is stored; the reset dialog's "모두 지우기" empties the bindings and
 keeps the key map.
 
 Run by tst_AccessibilityAtspi against the real rizovo; exits 0 when every check holds, else 1 with the
@@ -63,9 +64,22 @@ def main():
     named(window, "16회")
     at.find(window, pyatspi.ROLE_PUSH_BUTTON, "다시 연결")
     at.find(window, pyatspi.ROLE_HEADING, "기억된 기기 1")
+    # Renaming (the header's editor, the first of two) shows the name field and its two buttons; "취소" leaves
+    # the name as it was.
+    at.press(named(window, "이름 변경", pyatspi.ROLE_PUSH_BUTTON)[0])
+    at.find(window, pyatspi.ROLE_TEXT, "기기 이름")
+    at.press(at.find(window, pyatspi.ROLE_PUSH_BUTTON, "취소"))
+    at.wait_for(lambda: not at.find_all(window, pyatspi.ROLE_TEXT, "기기 이름"), 10, "the name field to go")
+    at.find(window, pyatspi.ROLE_HEADING, "VER32-Iviziz")
 
     # ---- the settings tab: the reset asks, then clears the bindings and keeps the map ----
     at.press(at.find(window, pyatspi.ROLE_PAGE_TAB, "설정"))
+    # The profile name is stored on every keystroke.
+    at.type_into(at.find(window, pyatspi.ROLE_TEXT, "이름"), "Minji")
+    def stored_name():
+        return settings_file.raw_value(os.environ["RIZOVO_APP_CONFIG"], "ProfileStore.name")
+    at.wait_for(lambda: stored_name() == "Minji", 10,
+                lambda: "the name Minji in the settings file, found %r" % stored_name())
     at.press(at.find(window, pyatspi.ROLE_PUSH_BUTTON, "초기화"))
     dialog = at.find(window, pyatspi.ROLE_DIALOG, "모든 키의 연결을 지울까요?")
     buttons = [button.name for button in at.find_all(dialog, pyatspi.ROLE_PUSH_BUTTON)]
@@ -83,7 +97,8 @@ def main():
                 lambda: "no bindings in the settings file, found %r" % stored("KeyBindingStore.bindings"))
     if stored("BLEManager.keyMapping") != expected:
         raise at.DriverError("the reset changed the key map: %r" % stored("BLEManager.keyMapping"))
-    print("keypad screens: 16 keys matched in a shuffled order, 16 presses counted, bindings cleared, map kept")
+    print("keypad screens: 16 keys matched in a shuffled order, 16 presses counted, name stored, bindings cleared, "
+          "map kept")
 
 
 if __name__ == "__main__":

@@ -14,7 +14,6 @@ check holds, else 1 with the reason on standard error.
 import json
 import os
 import re
-import subprocess
 import sys
 
 import pyatspi
@@ -53,23 +52,6 @@ def wait_for_binding(position, expected, seconds=10):
                 % (position, expected, stored_bindings()))
 
 
-def type_into(accessible, text):
-    """Clicks into a text field and types `text` on the keyboard (XTest through xdotool), as a user does: Qt's
-    AT-SPI bridge offers no editable-text interface for Qt Quick fields."""
-    env = dict(os.environ, DISPLAY=os.environ["RIZOVO_APP_DISPLAY"])
-    x, y, width, height = accessible.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
-    subprocess.run(["xdotool", "mousemove", "--sync", str(x + width // 2), str(y + height // 2), "click", "1"],
-                   env=env, check=True)
-    at.wait_for_state(accessible, pyatspi.STATE_FOCUSED)
-    subprocess.run(["xdotool", "type", "--delay", "20", text], env=env, check=True)
-
-    def typed():
-        at.refresh(accessible)
-        content = accessible.queryText()
-        return content.getText(0, content.characterCount) == text
-    at.wait_for(typed, 10, lambda: "%s to hold %r" % (at.describe(accessible), text))
-
-
 def checked(accessible):
     at.refresh(accessible)
     return at.has_state(accessible, pyatspi.STATE_CHECKED)
@@ -88,7 +70,7 @@ def links_web_page(window):
     at.press(web)
     at.wait_for_state(web, pyatspi.STATE_CHECKED)
     field = at.find(window, pyatspi.ROLE_TEXT, "웹페이지 주소")
-    type_into(field, "  example.com/docs  ")
+    at.type_into(field, "  example.com/docs  ")
     connect = at.find(window, pyatspi.ROLE_PUSH_BUTTON, "키 7에 연결")
     at.wait_for_state(connect, pyatspi.STATE_ENABLED)
     at.press(connect)
@@ -112,7 +94,7 @@ def ai_deck_and_macro(window):
     key = at.find(window, pyatspi.ROLE_RADIO_BUTTON, "키 5")
     at.press(key)
     at.find(window, pyatspi.ROLE_HEADING, "키 5에 연결할 매크로")
-    type_into(at.find(window, pyatspi.ROLE_TEXT, "입력할 텍스트"), "Hello Rizovo")
+    at.type_into(at.find(window, pyatspi.ROLE_TEXT, "입력할 텍스트"), "Hello Rizovo")
     enter = at.find(window, pyatspi.ROLE_CHECK_BOX, "입력한 뒤 Enter 키도 누르기")
     at.press(enter)
     at.wait_for_state(enter, pyatspi.STATE_CHECKED)

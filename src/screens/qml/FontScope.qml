@@ -7,6 +7,5 @@ import QtQuick.Templates as T
 // from the application font that plain Text items use.
 T.Control {
     font.family: Palette.fontFamily
-    hoverEnabled: false
     Accessible.ignored: true
 }
