@@ -8,6 +8,7 @@ set(RIZOVO_SOURCE_DIR ${CMAKE_CURRENT_LIST_DIR})
 
 set(RIZOVO_CORE_SOURCES
   core/BuildConfig.h core/Clock.h core/EnumTable.h
+  core/LogCategories.cpp core/LogCategories.h
   core/OwnEnvironment.cpp core/OwnEnvironment.h
   core/StrictJson.cpp core/StrictJson.h
   core/SymbolCatalog.cpp core/SymbolCatalog.h

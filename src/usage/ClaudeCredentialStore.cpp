@@ -13,8 +13,6 @@
 #include <system_error>
 #include <thread>
 
-Q_LOGGING_CATEGORY(lcUsage, "rura.Rizovo.usage", QtInfoMsg)
-
 namespace {
 
 constexpr char servicePrefix[] = "Claude Code-credentials";

@@ -1,12 +1,12 @@
 #pragma once
 
+#include "core/LogCategories.h"
 #include "usage/UsageError.h"
 
 #include <QByteArray>
 #include <QDateTime>
 #include <QFuture>
 #include <QList>
-#include <QLoggingCategory>
 #include <QString>
 
 #include <chrono>
@@ -16,8 +16,6 @@
 class Clock;
 class CredentialSource;
 struct CredentialItemAttributes;
-
-Q_DECLARE_LOGGING_CATEGORY(lcUsage)
 
 /// One candidate item holding Claude Code's login.
 struct CredentialItem

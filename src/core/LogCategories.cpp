@@ -1,0 +1,15 @@
+#include "core/LogCategories.h"
+
+Q_LOGGING_CATEGORY(lcApp, "rura.Rizovo.app", QtInfoMsg)
+Q_LOGGING_CATEGORY(lcKeypad, "rura.Rizovo.keypad", QtInfoMsg)
+Q_LOGGING_CATEGORY(lcBindings, "rura.Rizovo.bindings", QtInfoMsg)
+Q_LOGGING_CATEGORY(lcUsage, "rura.Rizovo.usage", QtInfoMsg)
+Q_LOGGING_CATEGORY(lcTray, "rura.Rizovo.tray", QtInfoMsg)
+Q_LOGGING_CATEGORY(lcScreens, "rura.Rizovo.screens", QtInfoMsg)
+Q_LOGGING_CATEGORY(lcSettings, "rura.Rizovo.settings", QtInfoMsg)
+Q_LOGGING_CATEGORY(lcBluez, "rura.Rizovo.bluez", QtInfoMsg)
+Q_LOGGING_CATEGORY(lcX11, "rura.Rizovo.x11", QtInfoMsg)
+Q_LOGGING_CATEGORY(lcWayland, "rura.Rizovo.wayland", QtInfoMsg)
+Q_LOGGING_CATEGORY(lcPortal, "rura.Rizovo.portal", QtInfoMsg)
+Q_LOGGING_CATEGORY(lcDesktop, "rura.Rizovo.desktop", QtInfoMsg)
+Q_LOGGING_CATEGORY(lcDBus, "rura.Rizovo.dbus", QtInfoMsg)
