@@ -88,6 +88,7 @@ set(RIZOVO_USAGE_SOURCES
   usage/UsageError.cpp usage/UsageError.h
   usage/UsageFetchTask.cpp usage/UsageFetchTask.h
   usage/UsageResponse.cpp usage/UsageResponse.h
+  usage/UsageTexts.cpp usage/UsageTexts.h
   usage/UsageViewModel.cpp usage/UsageViewModel.h)
 
 set(RIZOVO_BINDINGS_SOURCES

@@ -2,6 +2,7 @@
 
 #include "menubar/PixelCharacter.h"
 #include "usage/UsageColors.h"
+#include "usage/UsageTexts.h"
 
 #include <QFontDatabase>
 #include <QFontMetricsF>
@@ -26,12 +27,6 @@ QColor withAlpha(QColor c, double alpha)
 {
     c.setAlphaF(float(c.alphaF() * alpha));
     return c;
-}
-
-QString truncatedPercent(double value)
-{
-    const double v = std::isfinite(value) ? std::trunc(value) : 0.0;
-    return QString::number(qint64(v)) + QLatin1Char('%');
 }
 
 bool styleShowsUsageText(MenuBarStyle style)
@@ -292,7 +287,7 @@ StatusTitle makeTitle(const MenuBarSettings& settings, std::optional<double> val
     StatusTitle title;
     if (!styleShowsUsageText(settings.style) || settings.format == MenuBarUsageFormat::gauge)
         return title;
-    title.text = QLatin1Char(' ') + (value ? truncatedPercent(*value) : QStringLiteral("—"));
+    title.text = QLatin1Char(' ') + (value ? UsageTexts::percentText(*value) : QStringLiteral("—"));
     title.font = QGuiApplication::font();
     title.font.setPixelSize(std::max(1, int(std::lround(settings.textSize))));
     title.font.setWeight(QFont::Medium);
@@ -353,7 +348,7 @@ QStringList tooltipLines(const MenuBarSettings& settings, std::optional<double> 
     if (!settings.showsUsage())
         return lines;
     if (value) {
-        lines << QStringLiteral("Claude 사용량 ") + truncatedPercent(*value);
+        lines << QStringLiteral("Claude 사용량 ") + UsageTexts::percentText(*value);
         if (settings.style == MenuBarStyle::character && settings.characterReacts) {
             switch (UsageColors::bandFor(*value)) {
             case UsageColors::Band::critical:

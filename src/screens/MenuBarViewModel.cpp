@@ -5,6 +5,7 @@
 #include "menubar/MenuBarUsage.h"
 #include "menubar/StatusImage.h"
 #include "platform/LoginItem.h"
+#include "usage/UsageTexts.h"
 
 #include <algorithm>
 #include <cmath>
@@ -57,11 +58,6 @@ template <typename E> QVariantList optionsOf()
     for (const E value : allCases<E>())
         list.append(QVariantMap{{QStringLiteral("value"), rawValue(value)}, {QStringLiteral("title"), title(value)}});
     return list;
-}
-
-QString truncatedPercent(double value)
-{
-    return QString::number(qint64(std::trunc(value))) + QLatin1Char('%');
 }
 
 } // namespace
@@ -345,6 +341,6 @@ QString MenuBarViewModel::previewDescription() const
     else
         text += QStringLiteral(", ") + title(current.iconKind);
     if (const std::optional<double> value = previewNumber(); value && current.showsUsage())
-        text += QStringLiteral(", ") + truncatedPercent(*value);
+        text += QStringLiteral(", ") + UsageTexts::percentText(*value);
     return text;
 }

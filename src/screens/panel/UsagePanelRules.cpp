@@ -1,6 +1,7 @@
 #include "screens/panel/UsagePanelRules.h"
 
 #include "usage/UsageColors.h"
+#include "usage/UsageTexts.h"
 
 #include <algorithm>
 #include <cmath>
@@ -46,9 +47,7 @@ std::optional<QRect> resizedAroundCentre(const QRect& current, const QSize& size
 
 QString percentText(double utilization)
 {
-    if (!std::isfinite(utilization))
-        utilization = 0;
-    return QString::number(qint64(std::trunc(utilization))) + QLatin1Char('%');
+    return UsageTexts::percentText(utilization);
 }
 
 BucketTone bucketTone(double utilization)
