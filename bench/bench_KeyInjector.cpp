@@ -14,7 +14,7 @@
 #include "X11Receiver.h"
 #include "XvfbServer.h"
 #include "bindings/DesktopActionRunner.h"
-#include "platform/linux/X11KeyInjector.h"
+#include "platform/linux/x11/X11KeyInjector.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

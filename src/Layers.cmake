@@ -31,43 +31,43 @@ set(RIZOVO_PLATFORM_SOURCES
   platform/Platform.cpp platform/Platform.h)
 
 set(RIZOVO_PLATFORM_LINUX_SOURCES
-  platform/linux/BluezAddress.cpp platform/linux/BluezAddress.h
-  platform/linux/BluezCentral.cpp platform/linux/BluezCentral.h
-  platform/linux/ClaudeCredentialsFile.cpp platform/linux/ClaudeCredentialsFile.h
-  platform/linux/CommandSystemControl.cpp platform/linux/CommandSystemControl.h
-  platform/linux/DBusNameOwner.cpp platform/linux/DBusNameOwner.h
-  platform/linux/DesktopEntry.cpp platform/linux/DesktopEntry.h
+  platform/linux/bluez/BluezAddress.cpp platform/linux/bluez/BluezAddress.h
+  platform/linux/bluez/BluezCentral.cpp platform/linux/bluez/BluezCentral.h
+  platform/linux/system/ClaudeCredentialsFile.cpp platform/linux/system/ClaudeCredentialsFile.h
+  platform/linux/system/CommandSystemControl.cpp platform/linux/system/CommandSystemControl.h
+  platform/linux/dbus/DBusNameOwner.cpp platform/linux/dbus/DBusNameOwner.h
+  platform/linux/xdg/DesktopEntry.cpp platform/linux/xdg/DesktopEntry.h
   platform/linux/KeyBackendChoice.cpp platform/linux/KeyBackendChoice.h
   platform/linux/LinuxPlatform.cpp
-  platform/linux/LogindWakeMonitor.cpp platform/linux/LogindWakeMonitor.h
-  platform/linux/MimeAppsIndex.cpp platform/linux/MimeAppsIndex.h
-  platform/linux/PortalKeyInjector.cpp platform/linux/PortalKeyInjector.h
-  platform/linux/PortalColorSchemeMonitor.cpp platform/linux/PortalColorSchemeMonitor.h
-  platform/linux/PortalFileChooser.cpp platform/linux/PortalFileChooser.h
-  platform/linux/QtClipboard.cpp platform/linux/QtClipboard.h
-  platform/linux/QtFileChooser.cpp platform/linux/QtFileChooser.h
-  platform/linux/ProcessRunner.cpp platform/linux/ProcessRunner.h
-  platform/linux/QtSystemTrayStatusBar.cpp platform/linux/QtSystemTrayStatusBar.h
-  platform/linux/ScriptsFolderShortcutsTool.cpp platform/linux/ScriptsFolderShortcutsTool.h
-  platform/linux/SystemBell.cpp platform/linux/SystemBell.h
+  platform/linux/logind/LogindWakeMonitor.cpp platform/linux/logind/LogindWakeMonitor.h
+  platform/linux/xdg/MimeAppsIndex.cpp platform/linux/xdg/MimeAppsIndex.h
+  platform/linux/portal/PortalKeyInjector.cpp platform/linux/portal/PortalKeyInjector.h
+  platform/linux/portal/PortalColorSchemeMonitor.cpp platform/linux/portal/PortalColorSchemeMonitor.h
+  platform/linux/portal/PortalFileChooser.cpp platform/linux/portal/PortalFileChooser.h
+  platform/linux/qt/QtClipboard.cpp platform/linux/qt/QtClipboard.h
+  platform/linux/qt/QtFileChooser.cpp platform/linux/qt/QtFileChooser.h
+  platform/linux/system/ProcessRunner.cpp platform/linux/system/ProcessRunner.h
+  platform/linux/tray/QtSystemTrayStatusBar.cpp platform/linux/tray/QtSystemTrayStatusBar.h
+  platform/linux/xdg/ScriptsFolderShortcutsTool.cpp platform/linux/xdg/ScriptsFolderShortcutsTool.h
+  platform/linux/system/SystemBell.cpp platform/linux/system/SystemBell.h
   platform/linux/UnavailableKeyInjector.cpp platform/linux/UnavailableKeyInjector.h
-  platform/linux/WaylandKeyInjector.cpp platform/linux/WaylandKeyInjector.h
-  platform/linux/WaylandKeymap.cpp platform/linux/WaylandKeymap.h
-  platform/linux/WaylandLayoutKeysyms.cpp platform/linux/WaylandLayoutKeysyms.h
-  platform/linux/WaylandKeyTable.cpp platform/linux/WaylandKeyTable.h
-  platform/linux/X11Compositing.cpp platform/linux/X11Compositing.h
-  platform/linux/X11ErrorTrap.cpp platform/linux/X11ErrorTrap.h
-  platform/linux/X11KeyInjector.cpp platform/linux/X11KeyInjector.h
-  platform/linux/X11KeyboardCapture.cpp platform/linux/X11KeyboardCapture.h
-  platform/linux/X11Keymap.cpp platform/linux/X11Keymap.h
-  platform/linux/X11KeyTable.cpp platform/linux/X11KeyTable.h
-  platform/linux/X11OutsideClickMonitor.cpp platform/linux/X11OutsideClickMonitor.h
-  platform/linux/X11TypingPlanner.cpp platform/linux/X11TypingPlanner.h
-  platform/linux/X11WindowFinder.cpp platform/linux/X11WindowFinder.h
-  platform/linux/XRandrDisplayConfig.cpp platform/linux/XRandrDisplayConfig.h
-  platform/linux/XdgAutostartLoginItem.cpp platform/linux/XdgAutostartLoginItem.h
-  platform/linux/XdgApplicationCatalog.cpp platform/linux/XdgApplicationCatalog.h
-  platform/linux/XdgDesktop.cpp platform/linux/XdgDesktop.h
+  platform/linux/wayland/WaylandKeyInjector.cpp platform/linux/wayland/WaylandKeyInjector.h
+  platform/linux/wayland/WaylandKeymap.cpp platform/linux/wayland/WaylandKeymap.h
+  platform/linux/wayland/WaylandLayoutKeysyms.cpp platform/linux/wayland/WaylandLayoutKeysyms.h
+  platform/linux/wayland/WaylandKeyTable.cpp platform/linux/wayland/WaylandKeyTable.h
+  platform/linux/x11/X11Compositing.cpp platform/linux/x11/X11Compositing.h
+  platform/linux/x11/X11ErrorTrap.cpp platform/linux/x11/X11ErrorTrap.h
+  platform/linux/x11/X11KeyInjector.cpp platform/linux/x11/X11KeyInjector.h
+  platform/linux/x11/X11KeyboardCapture.cpp platform/linux/x11/X11KeyboardCapture.h
+  platform/linux/x11/X11Keymap.cpp platform/linux/x11/X11Keymap.h
+  platform/linux/x11/X11KeyTable.cpp platform/linux/x11/X11KeyTable.h
+  platform/linux/x11/X11OutsideClickMonitor.cpp platform/linux/x11/X11OutsideClickMonitor.h
+  platform/linux/x11/X11TypingPlanner.cpp platform/linux/x11/X11TypingPlanner.h
+  platform/linux/x11/X11WindowFinder.cpp platform/linux/x11/X11WindowFinder.h
+  platform/linux/x11/XRandrDisplayConfig.cpp platform/linux/x11/XRandrDisplayConfig.h
+  platform/linux/xdg/XdgAutostartLoginItem.cpp platform/linux/xdg/XdgAutostartLoginItem.h
+  platform/linux/xdg/XdgApplicationCatalog.cpp platform/linux/xdg/XdgApplicationCatalog.h
+  platform/linux/xdg/XdgDesktop.cpp platform/linux/xdg/XdgDesktop.h
   platform/virtual/VirtualKeypadCentral.cpp platform/virtual/VirtualKeypadCentral.h)
 
 set(RIZOVO_KEYPAD_SOURCES

@@ -11,7 +11,7 @@
 #include "menubar/MenuBarSettings.h"
 #include "menubar/MenuBarUsage.h"
 #include "platform/WakeMonitor.h"
-#include "platform/linux/QtSystemTrayStatusBar.h"
+#include "platform/linux/tray/QtSystemTrayStatusBar.h"
 
 #include <QApplication>
 #include <QScreen>

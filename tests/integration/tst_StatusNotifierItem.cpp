@@ -6,7 +6,7 @@
 #include "XvfbServer.h"
 #include "menubar/MenuBarController.h"
 #include "platform/WakeMonitor.h"
-#include "platform/linux/QtSystemTrayStatusBar.h"
+#include "platform/linux/tray/QtSystemTrayStatusBar.h"
 
 #include <QApplication>
 #include <QDBusReply>
