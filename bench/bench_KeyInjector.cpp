@@ -8,7 +8,7 @@
 #include "FakeDesktop.h"
 #include "FakeDisplayConfig.h"
 #include "FakeFileChooser.h"
-#include "FakeShortcutsTool.h"
+#include "FakeScriptsFolder.h"
 #include "FakeSystemControl.h"
 #include "TestSettings.h"
 #include "X11Receiver.h"
@@ -143,10 +143,10 @@ void BM_PostKeystroke(benchmark::State& state)
     FakeDesktop desktop;
     FakeSystemControl system;
     FakeDisplayConfig displays;
-    FakeShortcutsTool shortcuts;
+    FakeScriptsFolder scripts;
     FakeClipboard clipboard;
     FakeFileChooser chooser;
-    DesktopActionRunner runner(injector, desktop, system, displays, shortcuts, clipboard, chooser, *defaults);
+    DesktopActionRunner runner(injector, desktop, system, displays, scripts, clipboard, chooser, *defaults);
     int posted = 0;
     for (auto _ : state) {
         runner.postKeystroke(0, 0x20000); // Shift+A

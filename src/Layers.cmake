@@ -22,7 +22,7 @@ set(RIZOVO_PLATFORM_SOURCES
   platform/LoginItem.h platform/CredentialSource.h platform/Desktop.h
   platform/Compositing.h platform/OutsideClickMonitor.h
   platform/DisplayConfig.h platform/FiniteInput.h platform/KeyInjector.h platform/KeypadIdentity.h
-  platform/ModifierFlags.h platform/ShortcutsTool.h platform/StatusBar.h platform/SystemControl.h
+  platform/ModifierFlags.h platform/ScriptsFolder.h platform/StatusBar.h platform/SystemControl.h
   platform/WakeMonitor.h
   platform/KeyJobQueue.cpp platform/KeyJobQueue.h
   platform/KeySendingAvailability.cpp platform/KeySendingAvailability.h
@@ -48,7 +48,7 @@ set(RIZOVO_PLATFORM_LINUX_SOURCES
   platform/linux/qt/QtFileChooser.cpp platform/linux/qt/QtFileChooser.h
   platform/linux/system/ProcessRunner.cpp platform/linux/system/ProcessRunner.h
   platform/linux/tray/QtSystemTrayStatusBar.cpp platform/linux/tray/QtSystemTrayStatusBar.h
-  platform/linux/xdg/ScriptsFolderShortcutsTool.cpp platform/linux/xdg/ScriptsFolderShortcutsTool.h
+  platform/linux/xdg/XdgScriptsFolder.cpp platform/linux/xdg/XdgScriptsFolder.h
   platform/linux/system/SystemBell.cpp platform/linux/system/SystemBell.h
   platform/linux/UnavailableKeyInjector.cpp platform/linux/UnavailableKeyInjector.h
   platform/linux/wayland/WaylandKeyInjector.cpp platform/linux/wayland/WaylandKeyInjector.h
@@ -94,6 +94,7 @@ set(RIZOVO_USAGE_SOURCES
 set(RIZOVO_BINDINGS_SOURCES
   bindings/ActionRunner.h
   bindings/ActionTexts.cpp bindings/ActionTexts.h
+  bindings/DeckActionRunner.cpp bindings/DeckActionRunner.h
   bindings/DesktopActionRunner.cpp bindings/DesktopActionRunner.h
   bindings/KeyAction.h
   bindings/KeyBindingStore.cpp bindings/KeyBindingStore.h
@@ -102,9 +103,12 @@ set(RIZOVO_BINDINGS_SOURCES
   bindings/MacroAction.cpp bindings/MacroAction.h
   bindings/RuraAction.cpp bindings/RuraAction.h
   bindings/ShortcutDisplay.cpp bindings/ShortcutDisplay.h
+  bindings/ScriptRunner.cpp bindings/ScriptRunner.h
   bindings/ShortcutKey.h
   bindings/UsagePanelToggle.h
-  bindings/SystemAction.cpp bindings/SystemAction.h)
+  bindings/SystemAction.cpp bindings/SystemAction.h
+  bindings/SystemActionRunner.cpp bindings/SystemActionRunner.h
+  bindings/UrlText.cpp bindings/UrlText.h)
 
 set(RIZOVO_MENUBAR_SOURCES
   menubar/MenuBarController.cpp menubar/MenuBarController.h

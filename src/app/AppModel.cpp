@@ -39,13 +39,13 @@ AppModel::AppModel(Platform& platform, std::unique_ptr<UserDefaults> defaults, Q
 {
     Platform& p = platform;
     Q_ASSERT(p.clock && p.wakeMonitor && p.bleCentral && p.statusBar && p.keyInjector && p.desktop && p.systemControl &&
-             p.displayConfig && p.shortcutsTool && p.clipboard && p.fileChooser && p.credentialSource &&
+             p.displayConfig && p.scriptsFolder && p.clipboard && p.fileChooser && p.credentialSource &&
              p.applicationCatalog);
 
     m_ble = std::make_unique<BLEManager>(*p.bleCentral, *p.wakeMonitor, *m_defaults, *p.clock);
     m_actionRunner =
         std::make_unique<DesktopActionRunner>(*p.keyInjector, *p.desktop, *p.systemControl, *p.displayConfig,
-                                              *p.shortcutsTool, *p.clipboard, *p.fileChooser, *m_defaults);
+                                              *p.scriptsFolder, *p.clipboard, *p.fileChooser, *m_defaults);
     m_bindings = std::make_unique<KeyBindingStore>(*m_defaults, m_actionRunner.get());
     // Applications installed as desktop entries are titled by their entry's name.
     Desktop& desktop = *p.desktop;
@@ -61,7 +61,7 @@ AppModel::AppModel(Platform& platform, std::unique_ptr<UserDefaults> defaults, Q
     m_settingsModel = std::make_unique<SettingsModel>(*m_defaults, *m_profile, *m_bindings, p.fileChooser.get());
     m_shortcutRecorder =
         std::make_unique<ShortcutRecorder>(p.keyboardCapture.get(), *m_bindings, [&desktop] { desktop.beep(); });
-    m_bindingServices = std::make_unique<BindingScreenServices>(*m_bindings, *p.shortcutsTool, *p.desktop,
+    m_bindingServices = std::make_unique<BindingScreenServices>(*m_bindings, *p.scriptsFolder, *p.desktop,
                                                                 *p.fileChooser, *p.clipboard, *p.applicationCatalog);
     m_mainWindow = std::make_unique<MainWindowController>(*m_defaults, [this](QQmlEngine& engine) {
         ShellQml::Objects objects{m_palette.get(), m_profile.get(), m_ble.get(), m_bindings.get(), m_shell.get()};
@@ -92,7 +92,7 @@ AppModel::AppModel(Platform& platform, std::unique_ptr<UserDefaults> defaults, Q
     connect(m_usagePresenter.get(), &UsagePresenter::leftApplication, m_popover.get(),
             &TrayPopoverController::closePopover);
     // The deck's `usagePanel` action toggles the panel.
-    static_cast<DesktopActionRunner*>(m_actionRunner.get())->setUsagePanel(m_usagePanel.get());
+    m_actionRunner->setUsagePanel(m_usagePanel.get());
     // A click on the tray icon toggles the popover.
     m_menuBar->setPopover(m_popover.get());
     if (p.colorScheme)

@@ -12,7 +12,7 @@ class KeyInjector;
 class Desktop;
 class SystemControl;
 class DisplayConfig;
-class ShortcutsTool;
+class ScriptsFolder;
 class CredentialSource;
 class Clipboard;
 class FileChooser;
@@ -35,7 +35,7 @@ struct Platform
     std::unique_ptr<Desktop> desktop;
     std::unique_ptr<SystemControl> systemControl;
     std::unique_ptr<DisplayConfig> displayConfig;
-    std::unique_ptr<ShortcutsTool> shortcutsTool;
+    std::unique_ptr<ScriptsFolder> scriptsFolder;
     std::unique_ptr<Clipboard> clipboard;
     std::unique_ptr<FileChooser> fileChooser;
     /// Recording shortcuts: the keyboard grab and the reading of pressed keys.

@@ -24,10 +24,10 @@
 #include "platform/linux/x11/X11KeyboardCapture.h"
 #include "platform/linux/x11/X11OutsideClickMonitor.h"
 #include "platform/linux/x11/XRandrDisplayConfig.h"
-#include "platform/linux/xdg/ScriptsFolderShortcutsTool.h"
 #include "platform/linux/xdg/XdgApplicationCatalog.h"
 #include "platform/linux/xdg/XdgAutostartLoginItem.h"
 #include "platform/linux/xdg/XdgDesktop.h"
+#include "platform/linux/xdg/XdgScriptsFolder.h"
 #include "platform/virtual/VirtualKeypadCentral.h"
 
 #include <QDBusConnection>
@@ -93,7 +93,7 @@ Platform makePlatform(const PlatformOptions& options)
     platform.desktop = std::make_unique<XdgDesktop>();
     platform.systemControl = std::make_unique<CommandSystemControl>();
     platform.displayConfig = std::make_unique<XRandrDisplayConfig>();
-    platform.shortcutsTool = std::make_unique<ScriptsFolderShortcutsTool>();
+    platform.scriptsFolder = std::make_unique<XdgScriptsFolder>();
     platform.clipboard = std::make_unique<QtClipboard>();
     // The desktop's own chooser through its portal; Qt's dialog where the session has none.
     platform.fileChooser =

@@ -8,7 +8,7 @@
 #include "FakeFileChooser.h"
 #include "FakeKeyInjector.h"
 #include "FakeLoginItem.h"
-#include "FakeShortcutsTool.h"
+#include "FakeScriptsFolder.h"
 #include "FakeStatusBar.h"
 #include "FakeSystemControl.h"
 #include "FakeWakeMonitor.h"
@@ -50,7 +50,7 @@ struct FakePlatform
         platform.desktop = std::unique_ptr<Desktop>(desktop = new FakeDesktop);
         platform.systemControl = std::unique_ptr<SystemControl>(system = new FakeSystemControl);
         platform.displayConfig = std::unique_ptr<DisplayConfig>(new FakeDisplayConfig);
-        platform.shortcutsTool = std::unique_ptr<ShortcutsTool>(new FakeShortcutsTool);
+        platform.scriptsFolder = std::unique_ptr<ScriptsFolder>(new FakeScriptsFolder);
         platform.credentialSource = std::unique_ptr<CredentialSource>(credentials = new FakeCredentialSource);
         platform.clipboard = std::make_unique<FakeClipboard>();
         platform.fileChooser = std::make_unique<FakeFileChooser>();

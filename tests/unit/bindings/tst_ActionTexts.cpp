@@ -65,7 +65,7 @@ void TestActionTexts::titles_data()
         << KeyAction(LinkAction::openFile("/home/u/backup.tar.gz")) << "열기 · backup.tar.gz";
     QTest::newRow("link folder") << KeyAction(LinkAction::openFile("/home/u/문서/")) << "열기 · 문서";
     QTest::newRow("link shortcut not shortened")
-        << KeyAction(LinkAction::runShortcut("아주 긴 이름의 단축어 스크립트 그대로 보여주기"))
+        << KeyAction(LinkAction::runScript("아주 긴 이름의 단축어 스크립트 그대로 보여주기"))
         << "스크립트 · 아주 긴 이름의 단축어 스크립트 그대로 보여주기";
     QTest::newRow("link system") << KeyAction(LinkAction::system(SystemAction::volumeDown)) << "볼륨 내리기";
 
@@ -129,7 +129,7 @@ void TestActionTexts::symbols_data()
     QTest::newRow("link openApp") << KeyAction(LinkAction::openApp("/x")) << "app";
     QTest::newRow("link openURL") << KeyAction(LinkAction::openURL("x")) << "safari";
     QTest::newRow("link openFile") << KeyAction(LinkAction::openFile("/x")) << "folder";
-    QTest::newRow("link runShortcut") << KeyAction(LinkAction::runShortcut("x")) << "wand.and.stars";
+    QTest::newRow("link runShortcut") << KeyAction(LinkAction::runScript("x")) << "wand.and.stars";
     const char* systemSymbols[] = {
         "moon", "bell",          "rectangle.on.rectangle", "display",        "powersleep",       "lock",
         "tv",   "speaker.slash", "speaker.wave.3",         "speaker.wave.1", "camera.viewfinder"};

@@ -6,7 +6,7 @@
 #include "FakeFileChooser.h"
 #include "FakeKeyInjector.h"
 #include "FakeScheduler.h"
-#include "FakeShortcutsTool.h"
+#include "FakeScriptsFolder.h"
 #include "FakeSystemControl.h"
 #include "TestSettings.h"
 #include "bindings/DesktopActionRunner.h"
@@ -29,13 +29,13 @@ struct Fixture
     FakeDesktop desktop;
     FakeSystemControl system;
     FakeDisplayConfig displays;
-    FakeShortcutsTool shortcuts;
+    FakeScriptsFolder scripts;
     FakeClipboard clipboard;
     FakeFileChooser chooser;
     FakeScheduler timers;
-    DesktopActionRunner runner{keys, desktop, system, displays, shortcuts, clipboard, chooser, *defaults};
+    DesktopActionRunner runner{keys, desktop, system, displays, scripts, clipboard, chooser, *defaults};
 
-    Fixture() { runner.setScheduler(timers.scheduler()); }
+    Fixture() { runner.deck().setScheduler(timers.scheduler()); }
 
     void installApp() { desktop.installed.insert(QStringLiteral("claude-desktop"), appPath()); }
     void startApp()
@@ -190,25 +190,25 @@ private Q_SLOTS:
         QCOMPARE(f.desktop.beeps(), 0);
     }
 
-    void linksOpenApplicationsFilesAndShortcuts()
+    void linksOpenApplicationsFilesAndScripts()
     {
         Fixture f;
         f.desktop.opensFiles = false; // failures stay silent
         f.runner.runLink(LinkAction::openApp(QStringLiteral("/usr/share/applications/org.gnome.Calculator.desktop")));
         f.runner.runMacro(MacroAction::openApp(QStringLiteral("/opt/app.desktop")));
         f.runner.runLink(LinkAction::openFile(QStringLiteral("/home/me/문서")));
-        f.runner.runLink(LinkAction::runShortcut(QStringLiteral("backup")));
+        f.runner.runLink(LinkAction::runScript(QStringLiteral("backup")));
         QCOMPARE(f.desktop.calls(),
                  (QStringList{"openApplication /usr/share/applications/org.gnome.Calculator.desktop",
                               "openApplication /opt/app.desktop", QStringLiteral("openFile /home/me/문서")}));
-        QCOMPARE(f.shortcuts.runs(), QStringList{"backup"});
+        QCOMPARE(f.scripts.runs(), QStringList{"backup"});
     }
 
     void systemActionsCallTheirService_data()
     {
         QTest::addColumn<SystemAction>("action");
         QTest::addColumn<QStringList>("systemCalls");
-        QTest::addColumn<QStringList>("shortcutRuns");
+        QTest::addColumn<QStringList>("scriptRuns");
         QTest::newRow("focusOn") << SystemAction(SystemAction::focusOn) << QStringList{}
                                  << QStringList{QStringLiteral("Rizovo 방해금지 켜기")};
         QTest::newRow("focusOff") << SystemAction(SystemAction::focusOff) << QStringList{}
@@ -234,11 +234,11 @@ private Q_SLOTS:
     {
         QFETCH(SystemAction, action);
         QFETCH(QStringList, systemCalls);
-        QFETCH(QStringList, shortcutRuns);
+        QFETCH(QStringList, scriptRuns);
         Fixture f;
         f.runner.runLink(LinkAction::system(action));
         QCOMPARE(f.system.calls(), systemCalls);
-        QCOMPARE(f.shortcuts.runs(), shortcutRuns);
+        QCOMPARE(f.scripts.runs(), scriptRuns);
         QCOMPARE(f.keys.events(), QStringList()); // lock and screenshot post no keystrokes here
         QCOMPARE(f.desktop.beeps(), 0);
     }
@@ -261,7 +261,7 @@ private Q_SLOTS:
         QFETCH(int, expected);
         Fixture f;
         f.system.volume = volume;
-        f.runner.runSystem(action);
+        f.runner.systemActions().run(action);
         QCOMPARE(f.system.volume, std::optional<int>(expected));
     }
 
@@ -270,8 +270,8 @@ private Q_SLOTS:
         QTest::addColumn<LinkAction>("link");
         QTest::addColumn<int>("beeps");
         // Every service fails here; only some failures are heard.
-        QTest::newRow("focus shortcut fails") << LinkAction::system(SystemAction::focusOn) << 1;
-        QTest::newRow("user shortcut fails") << LinkAction::runShortcut(QStringLiteral("missing")) << 1;
+        QTest::newRow("focus script fails") << LinkAction::system(SystemAction::focusOn) << 1;
+        QTest::newRow("user script fails") << LinkAction::runScript(QStringLiteral("missing")) << 1;
         QTest::newRow("mute fails") << LinkAction::system(SystemAction::muteToggle) << 1;
         QTest::newRow("volume unreadable") << LinkAction::system(SystemAction::volumeUp) << 1;
         QTest::newRow("mirroring with one display") << LinkAction::system(SystemAction::mirroringToggle) << 1;
@@ -292,7 +292,7 @@ private Q_SLOTS:
         Fixture f;
         f.system.failing = {"toggleMute",       "outputVolume", "setOutputVolume", "lockScreen",
                             "startScreenSaver", "sleepDisplay", "captureArea",     "openDisplaySettings"};
-        f.shortcuts.statuses = {{QStringLiteral("Rizovo 방해금지 켜기"), 1}, {QStringLiteral("missing"), -1}};
+        f.scripts.statuses = {{QStringLiteral("Rizovo 방해금지 켜기"), 1}, {QStringLiteral("missing"), -1}};
         f.desktop.opensFiles = false;
         f.desktop.unhandledSchemes = {QStringLiteral("nohandler")};
         f.runner.runLink(link);
@@ -303,7 +303,7 @@ private Q_SLOTS:
     {
         Fixture f;
         f.system.failing = {"setOutputVolume"};
-        f.runner.runSystem(SystemAction::volumeDown);
+        f.runner.systemActions().run(SystemAction::volumeDown);
         QCOMPARE(f.desktop.beeps(), 1);
     }
 
@@ -333,7 +333,7 @@ private Q_SLOTS:
         Fixture f;
         f.displays.displays = displays;
         f.displays.mirrored = QSet<DisplayId>(mirrored.cbegin(), mirrored.cend());
-        f.runner.runSystem(SystemAction::mirroringToggle);
+        f.runner.systemActions().run(SystemAction::mirroringToggle);
         QCOMPARE(f.displays.calls(), displayCalls);
         QCOMPARE(f.desktop.calls(), desktopCalls);
         QCOMPARE(f.system.calls(), systemCalls);
@@ -343,18 +343,18 @@ private Q_SLOTS:
     {
         Fixture f;
         f.displays.displays = {1, 2};
-        f.runner.runSystem(SystemAction::mirroringToggle);
-        f.runner.runSystem(SystemAction::mirroringToggle);
+        f.runner.systemActions().run(SystemAction::mirroringToggle);
+        f.runner.systemActions().run(SystemAction::mirroringToggle);
         QCOMPARE(f.displays.calls(), (QStringList{"mirror 2 onto 1", "mirror 2 onto 0"}));
     }
 
     void deepLinkForms()
     {
-        QCOMPARE(DesktopActionRunner::codeDeepLink(QStringLiteral("continue"), QStringLiteral("session=last&")),
+        QCOMPARE(DeckActionRunner::codeDeepLink(QStringLiteral("continue"), QStringLiteral("session=last&")),
                  QStringLiteral("claude://code/continue?session=last&source=desktop_action"));
-        QCOMPARE(DesktopActionRunner::codeDeepLink(QStringLiteral("new"), QString()),
+        QCOMPARE(DeckActionRunner::codeDeepLink(QStringLiteral("new"), QString()),
                  QStringLiteral("claude://code/new?source=desktop_action"));
-        QCOMPARE(DesktopActionRunner::chatDeepLink(QStringLiteral("new")), QStringLiteral("claude://claude.ai/new"));
+        QCOMPARE(DeckActionRunner::chatDeepLink(QStringLiteral("new")), QStringLiteral("claude://claude.ai/new"));
     }
 
     void routing_data()
@@ -390,10 +390,10 @@ private Q_SLOTS:
         f.desktop.running.insert(QStringLiteral("claude-desktop"), {42, QStringLiteral("/usr/bin/claude-desktop"), {}});
         if (!deepLinksOpen)
             f.desktop.unhandledSchemes = {QStringLiteral("claude")};
-        f.runner.openDesktopOrWeb(QStringLiteral("chat"), QStringLiteral("recents"));
+        f.runner.deck().openDesktopOrWeb(QStringLiteral("chat"), QStringLiteral("recents"));
         QCOMPARE(f.desktop.openedUrls(), chatOpened);
         f.desktop.clearCalls();
-        f.runner.openCodeSession(QStringLiteral("continue"), QStringLiteral("session=last&"));
+        f.runner.deck().openCodeSession(QStringLiteral("continue"), QStringLiteral("session=last&"));
         QCOMPARE(f.desktop.openedUrls(), codeOpened);
         QCOMPARE(f.desktop.beeps(), 0);
     }
@@ -402,34 +402,35 @@ private Q_SLOTS:
     {
         Fixture f;
         f.desktop.installed.insert(QStringLiteral("com.anthropic.Claude"), QStringLiteral("/app.desktop"));
-        f.runner.openCodeSession(QStringLiteral("new"), QString());
+        f.runner.deck().openCodeSession(QStringLiteral("new"), QString());
         f.defaults->setBool(QStringLiteral("preferWebChat"), true);
-        f.runner.openCodeSession(QStringLiteral("new"), QString());
+        f.runner.deck().openCodeSession(QStringLiteral("new"), QString());
         QCOMPARE(f.desktop.openedUrls(),
                  (QStringList{"claude://code/new?source=desktop_action", "https://claude.ai/code"}));
-        QCOMPARE(f.runner.desktopAppURL(), std::optional<QString>(QStringLiteral("/app.desktop")));
-        QCOMPARE(f.runner.runningDesktopApp(), std::nullopt);
+        QCOMPARE(f.runner.deck().desktopAppURL(), std::optional<QString>(QStringLiteral("/app.desktop")));
+        QCOMPARE(f.runner.deck().runningDesktopApp(), std::nullopt);
     }
 
-    void shortcutListKeepsOrderAndDropsBlanks()
+    void scriptListKeepsOrderAndDropsBlanks()
     {
         Fixture f;
-        f.shortcuts.names = {QStringLiteral("zeta"), QString(), QStringLiteral("Rizovo 방해금지 켜기"),
-                             QStringLiteral("alpha")};
-        QCOMPARE(f.runner.listShortcuts(), (QStringList{QStringLiteral("zeta"), QStringLiteral("Rizovo 방해금지 켜기"),
-                                                        QStringLiteral("alpha")}));
+        f.scripts.names = {QStringLiteral("zeta"), QString(), QStringLiteral("Rizovo 방해금지 켜기"),
+                           QStringLiteral("alpha")};
+        QCOMPARE(
+            f.runner.scripts().listScripts(),
+            (QStringList{QStringLiteral("zeta"), QStringLiteral("Rizovo 방해금지 켜기"), QStringLiteral("alpha")}));
     }
 
     void busyUntilBackgroundWorkAndKeysFinish()
     {
         Fixture f;
         QSignalSpy idle(&f.runner, &ActionRunner::idle);
-        f.shortcuts.holdRuns = true;
-        f.shortcuts.statuses = {{QStringLiteral("slow"), 3}};
-        f.runner.runNamedShortcut(QStringLiteral("slow"));
+        f.scripts.holdRuns = true;
+        f.scripts.statuses = {{QStringLiteral("slow"), 3}};
+        f.runner.scripts().runScript(QStringLiteral("slow"));
         QVERIFY(f.runner.isBusy());
         QCOMPARE(f.desktop.beeps(), 0); // the beep waits for the status
-        f.shortcuts.finishRuns();
+        f.scripts.finishRuns();
         QCOMPARE(f.desktop.beeps(), 1);
         QVERIFY(!f.runner.isBusy());
         QCOMPARE(idle.count(), 1);
@@ -446,24 +447,24 @@ private Q_SLOTS:
     void aRunningScriptIsNotStartedTwice()
     {
         Fixture f;
-        f.shortcuts.holdRuns = true;
-        f.runner.runNamedShortcut(QStringLiteral("backup"));
-        f.runner.runNamedShortcut(QStringLiteral("backup"));
-        QCOMPARE(f.shortcuts.runs(), QStringList{QStringLiteral("backup")});
+        f.scripts.holdRuns = true;
+        f.runner.scripts().runScript(QStringLiteral("backup"));
+        f.runner.scripts().runScript(QStringLiteral("backup"));
+        QCOMPARE(f.scripts.runs(), QStringList{QStringLiteral("backup")});
         QCOMPARE(f.desktop.beeps(), 1);
-        f.runner.runNamedShortcut(QStringLiteral("other"));
+        f.runner.scripts().runScript(QStringLiteral("other"));
         f.runner.runLink(LinkAction::system(SystemAction::focusOn));
         f.runner.runLink(LinkAction::system(SystemAction::focusOn));
-        QCOMPARE(f.shortcuts.runs(), (QStringList{QStringLiteral("backup"), QStringLiteral("other"),
-                                                  QStringLiteral("Rizovo 방해금지 켜기")}));
+        QCOMPARE(f.scripts.runs(), (QStringList{QStringLiteral("backup"), QStringLiteral("other"),
+                                                QStringLiteral("Rizovo 방해금지 켜기")}));
         QCOMPARE(f.desktop.beeps(), 2);
 
-        f.shortcuts.finishRuns();
+        f.scripts.finishRuns();
         QVERIFY(!f.runner.isBusy());
         QCOMPARE(f.desktop.beeps(), 2); // every run ended with status 0
-        f.runner.runNamedShortcut(QStringLiteral("backup"));
-        QCOMPARE(f.shortcuts.runs().count(QStringLiteral("backup")), 2);
-        f.shortcuts.finishRuns();
+        f.runner.scripts().runScript(QStringLiteral("backup"));
+        QCOMPARE(f.scripts.runs().count(QStringLiteral("backup")), 2);
+        f.scripts.finishRuns();
         QVERIFY(!f.runner.isBusy());
     }
 
@@ -507,7 +508,7 @@ private Q_SLOTS:
         for (const RuraAction a :
              {RuraAction::askClipboard, RuraAction::summarizeClipboard, RuraAction::translateClipboard,
               RuraAction::explainCodeClipboard, RuraAction::proofreadClipboard}) {
-            const auto prompt = DesktopActionRunner::clipboardPrompt(a);
+            const auto prompt = DeckActionRunner::clipboardPrompt(a);
             const QString q = encoded(prompt ? *prompt + "\n\n" + clip : clip);
             routed(a, "https://claude.ai/new?q=" + q, "claude://claude.ai/new?q=" + q);
         }
@@ -536,14 +537,14 @@ private Q_SLOTS:
 
     void thePromptsAreTheFourReadyMadeTexts()
     {
-        QCOMPARE(DesktopActionRunner::clipboardPrompt(RuraAction::askClipboard), std::nullopt);
-        QCOMPARE(DesktopActionRunner::clipboardPrompt(RuraAction::newChat), std::nullopt);
-        QCOMPARE(DesktopActionRunner::clipboardPrompt(RuraAction::summarizeClipboard)->split('\n').size(), 4);
-        QVERIFY(DesktopActionRunner::clipboardPrompt(RuraAction::proofreadClipboard)
+        QCOMPARE(DeckActionRunner::clipboardPrompt(RuraAction::askClipboard), std::nullopt);
+        QCOMPARE(DeckActionRunner::clipboardPrompt(RuraAction::newChat), std::nullopt);
+        QCOMPARE(DeckActionRunner::clipboardPrompt(RuraAction::summarizeClipboard)->split('\n').size(), 4);
+        QVERIFY(DeckActionRunner::clipboardPrompt(RuraAction::proofreadClipboard)
                     ->endsWith(QStringLiteral("무엇을 왜 고쳤는지 목록으로 알려줘.")));
         for (const RuraAction a : {RuraAction::summarizeClipboard, RuraAction::translateClipboard,
                                    RuraAction::explainCodeClipboard, RuraAction::proofreadClipboard})
-            QVERIFY(!DesktopActionRunner::clipboardPrompt(a)->endsWith('\n'));
+            QVERIFY(!DeckActionRunner::clipboardPrompt(a)->endsWith('\n'));
     }
 
     // The message is counted in characters as the user sees them: emoji and jamo syllables are several
@@ -556,7 +557,7 @@ private Q_SLOTS:
         QTest::addColumn<bool>("deepLink");
         const QString emoji = QStringLiteral("👍🏽");
         const QString jamo = QStringLiteral("\u1112\u1161\u11AB");
-        const QString cut = DesktopActionRunner::clipboardCutSuffix;
+        const QString cut = DeckActionRunner::clipboardCutSuffix;
         QTest::newRow("6000 emoji sent whole")
             << RuraAction(RuraAction::askClipboard) << emoji.repeated(6000) << emoji.repeated(6000) << false;
         QTest::newRow("6001 emoji cut") << RuraAction(RuraAction::askClipboard) << emoji.repeated(6001)
@@ -568,7 +569,7 @@ private Q_SLOTS:
         QTest::newRow("1025 emoji to the web")
             << RuraAction(RuraAction::askClipboard) << emoji.repeated(1025) << emoji.repeated(1025) << false;
         // With a prompt the joined message counts: prompt, a blank line, then the text.
-        const QString prompt = *DesktopActionRunner::clipboardPrompt(RuraAction::summarizeClipboard);
+        const QString prompt = *DeckActionRunner::clipboardPrompt(RuraAction::summarizeClipboard);
         const int room = 1024 - int(TextUtils::graphemeCount(prompt + "\n\n"));
         QTest::newRow("summary of exactly 1024 through the app")
             << RuraAction(RuraAction::summarizeClipboard) << jamo.repeated(room)
@@ -748,7 +749,7 @@ private Q_SLOTS:
         QProcessEnvironment environment;
         if (!configured.isNull())
             environment.insert(QStringLiteral("CLAUDE_CONFIG_DIR"), configured);
-        QCOMPARE(DesktopActionRunner::claudeConfigFolder(environment, QStringLiteral("/home/me")), folder);
+        QCOMPARE(DeckActionRunner::claudeConfigFolder(environment, QStringLiteral("/home/me")), folder);
     }
 
     void configFolderOpensInTheFileManagerWhenItExists()
@@ -766,7 +767,7 @@ private Q_SLOTS:
         else
             qputenv("CLAUDE_CONFIG_DIR", previous);
         QCOMPARE(f.desktop.calls(), QStringList{"openFile " + folder});
-        QVERIFY(!DesktopActionRunner::userHomeFolder().isEmpty());
+        QVERIFY(!DeckActionRunner::userHomeFolder().isEmpty());
     }
 };
 

@@ -201,7 +201,7 @@ void TestKeyBindingStore::callsIntoTheRunner_data()
     QTest::newRow("link openApp") << KeyAction(LinkAction::openApp("/b.desktop")) << "runLink openApp /b.desktop";
     QTest::newRow("link openURL") << KeyAction(LinkAction::openURL("x.y")) << "runLink openURL x.y";
     QTest::newRow("link openFile") << KeyAction(LinkAction::openFile("/f")) << "runLink openFile /f";
-    QTest::newRow("link runShortcut") << KeyAction(LinkAction::runShortcut("s")) << "runLink runShortcut s";
+    QTest::newRow("link runShortcut") << KeyAction(LinkAction::runScript("s")) << "runLink runShortcut s";
     QTest::newRow("link system") << KeyAction(LinkAction::system(SystemAction::lockScreen))
                                  << "runLink system lockScreen";
 }

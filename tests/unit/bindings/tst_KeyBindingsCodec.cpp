@@ -91,7 +91,7 @@ void TestKeyBindingsCodec::everyShape_data()
                                   << QByteArray(R"({"link":{"_0":{"openURL":{"_0":"example.com"}}}})");
     QTest::newRow("link openFile") << KeyAction(LinkAction::openFile("/home/u/메모.txt"))
                                    << QByteArray(R"({"link":{"_0":{"openFile":{"path":"/home/u/메모.txt"}}}})");
-    QTest::newRow("link runShortcut") << KeyAction(LinkAction::runShortcut("Rizovo 방해금지 켜기"))
+    QTest::newRow("link runShortcut") << KeyAction(LinkAction::runScript("Rizovo 방해금지 켜기"))
                                       << QByteArray(
                                              R"({"link":{"_0":{"runShortcut":{"name":"Rizovo 방해금지 켜기"}}}})");
     QTest::newRow("link system") << KeyAction(LinkAction::system(SystemAction::screenshot))
@@ -285,7 +285,7 @@ void TestKeyBindingsCodec::mutationsKeepTheRoundTrip()
         {4, KeyAction(MacroAction::openURL("u"))},
         {5, KeyAction(MacroAction::openApp("/a"))},
         {6, KeyAction(LinkAction::openFile("/f"))},
-        {7, KeyAction(LinkAction::runShortcut("s"))},
+        {7, KeyAction(LinkAction::runScript("s"))},
         {8, KeyAction(LinkAction::system(SystemAction::volumeUp))},
         {9, KeyAction(LinkAction::openApp("/b"))},
         {10, KeyAction(LinkAction::openURL("v"))},

@@ -12,8 +12,8 @@
 #include "bindings/DesktopActionRunner.h"
 #include "platform/linux/system/CommandSystemControl.h"
 #include "platform/linux/xdg/DesktopEntry.h"
-#include "platform/linux/xdg/ScriptsFolderShortcutsTool.h"
 #include "platform/linux/xdg/XdgDesktop.h"
+#include "platform/linux/xdg/XdgScriptsFolder.h"
 
 #include <QDBusObjectPath>
 #include <QDir>
@@ -369,8 +369,8 @@ private Q_SLOTS:
         QVERIFY(plain.open(QIODevice::WriteOnly));
         plain.close();
         QVERIFY(QDir(folder.path()).mkdir(QStringLiteral("subfolder")));
-        ScriptsFolderShortcutsTool tool(folder.path());
-        QCOMPARE(tool.listShortcuts(), (QStringList{"A script", "b-script", QStringLiteral("Rizovo 방해금지 켜기")}));
+        XdgScriptsFolder tool(folder.path());
+        QCOMPARE(tool.listScripts(), (QStringList{"A script", "b-script", QStringLiteral("Rizovo 방해금지 켜기")}));
     }
 
     void shortcutNamesNeverLeaveTheFolder_data()
@@ -395,10 +395,10 @@ private Q_SLOTS:
         QFile plain(folder + QStringLiteral("/notes.txt"));
         QVERIFY(plain.open(QIODevice::WriteOnly));
         plain.close();
-        ScriptsFolderShortcutsTool tool(folder);
+        XdgScriptsFolder tool(folder);
         QCOMPARE(tool.scriptPath(name), QString());
         std::optional<int> status;
-        tool.runShortcut(name, [&](int s) { status = s; });
+        tool.runScript(name, [&](int s) { status = s; });
         QVERIFY(!status.has_value());
         QTRY_COMPARE_WITH_TIMEOUT(status, std::optional<int>(-1), testTimeout());
     }
@@ -531,7 +531,7 @@ private Q_SLOTS:
                     "i=0\nwhile [ ! -e '" + go.toUtf8() + "' ] && [ $i -lt 400 ]; do sleep 0.05; i=$((i+1)); done\n" +
                         "echo ran > '" + marker.toUtf8() + "'\nexit 4");
         writeScript(folder.filePath(QStringLiteral("fine")), "exit 0");
-        ScriptsFolderShortcutsTool tool(folder.path());
+        XdgScriptsFolder tool(folder.path());
         TestSettings settings;
         auto defaults = settings.open();
         FakeKeyInjector keys;
@@ -543,8 +543,8 @@ private Q_SLOTS:
         DesktopActionRunner runner(keys, desktop, system, displays, tool, clipboard, chooser, *defaults);
         QSignalSpy idle(&runner, &ActionRunner::idle);
 
-        runner.runLink(LinkAction::runShortcut(QStringLiteral("slow failure")));
-        runner.runLink(LinkAction::runShortcut(QStringLiteral("fine")));
+        runner.runLink(LinkAction::runScript(QStringLiteral("slow failure")));
+        runner.runLink(LinkAction::runScript(QStringLiteral("fine")));
         QVERIFY(runner.isBusy());
         QVERIFY(!QFile::exists(marker));
         QCOMPARE(desktop.beeps(), 0);

@@ -10,7 +10,7 @@
 #include "TestTimeouts.h"
 #include "bindings/KeyBindingStore.h"
 #include "core/UserDefaults.h"
-#include "platform/ShortcutsTool.h"
+#include "platform/ScriptsFolder.h"
 #include "screens/ApplicationChooserModel.h"
 #include "screens/BindingScreenServices.h"
 #include "screens/LinksScreenModel.h"
@@ -25,12 +25,12 @@
 namespace {
 
 // A scripts folder whose listings each wait until the test releases them, answering in order of their calls.
-class GatedShortcutsTool : public ShortcutsTool
+class GatedScriptsFolder : public ScriptsFolder
 {
 public:
-    explicit GatedShortcutsTool(QString folder) : m_folder(std::move(folder)) {}
+    explicit GatedScriptsFolder(QString folder) : m_folder(std::move(folder)) {}
 
-    QStringList listShortcuts() const override
+    QStringList listScripts() const override
     {
         QMutexLocker lock(&m_mutex);
         const int call = m_calls++;
@@ -39,7 +39,7 @@ public:
             m_changed.wait(&m_mutex);
         return answers.value(call);
     }
-    void runShortcut(const QString&, std::function<void(int)> done) override { done(-1); }
+    void runScript(const QString&, std::function<void(int)> done) override { done(-1); }
     QString location() const override { return m_folder; }
 
     int calls() const
@@ -75,7 +75,7 @@ struct Fixture
     TestSettings settings;
     std::unique_ptr<UserDefaults> defaults = settings.open();
     KeyBindingStore store{*defaults, nullptr};
-    GatedShortcutsTool scripts{home.filePath(QStringLiteral("data/Rizovo/shortcuts"))};
+    GatedScriptsFolder scripts{home.filePath(QStringLiteral("data/Rizovo/shortcuts"))};
     FakeDesktop desktop;
     FakeFileChooser chooser;
     FakeClipboard clipboard;

@@ -1,17 +1,17 @@
 #pragma once
 
-#include "platform/ShortcutsTool.h"
+#include "platform/ScriptsFolder.h"
 
 #include <QHash>
 #include <QList>
 
 /// Lists `names`; records each run by name in `runs()`. A run ends with the status in `statuses` (0 when
 /// absent) at once, or, with `holdRuns`, only when the test calls `finishRuns()`.
-class FakeShortcutsTool : public ShortcutsTool
+class FakeScriptsFolder : public ScriptsFolder
 {
 public:
-    QStringList listShortcuts() const override { return names; }
-    void runShortcut(const QString& name, std::function<void(int status)> done) override;
+    QStringList listScripts() const override { return names; }
+    void runScript(const QString& name, std::function<void(int status)> done) override;
     QString location() const override { return QStringLiteral("/shortcuts"); }
 
     const QStringList& runs() const { return m_runs; }

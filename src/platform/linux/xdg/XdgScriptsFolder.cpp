@@ -1,4 +1,4 @@
-#include "platform/linux/xdg/ScriptsFolderShortcutsTool.h"
+#include "platform/linux/xdg/XdgScriptsFolder.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -21,17 +21,14 @@ bool isScript(const QFileInfo& info)
 
 } // namespace
 
-ScriptsFolderShortcutsTool::ScriptsFolderShortcutsTool(QString folder, QObject* parent)
-    : QObject(parent), m_folder(std::move(folder))
-{
-}
+XdgScriptsFolder::XdgScriptsFolder(QString folder, QObject* parent) : QObject(parent), m_folder(std::move(folder)) {}
 
-QString ScriptsFolderShortcutsTool::defaultFolder()
+QString XdgScriptsFolder::defaultFolder()
 {
     return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Rizovo/shortcuts");
 }
 
-QStringList ScriptsFolderShortcutsTool::listShortcuts() const
+QStringList XdgScriptsFolder::listScripts() const
 {
     const QDir dir(m_folder);
     QStringList names;
@@ -46,7 +43,7 @@ QStringList ScriptsFolderShortcutsTool::listShortcuts() const
     return names;
 }
 
-QString ScriptsFolderShortcutsTool::scriptPath(const QString& name) const
+QString XdgScriptsFolder::scriptPath(const QString& name) const
 {
     if (!isAcceptableName(name))
         return {};
@@ -54,7 +51,7 @@ QString ScriptsFolderShortcutsTool::scriptPath(const QString& name) const
     return isScript(info) ? info.absoluteFilePath() : QString();
 }
 
-void ScriptsFolderShortcutsTool::runShortcut(const QString& name, std::function<void(int status)> done)
+void XdgScriptsFolder::runScript(const QString& name, std::function<void(int status)> done)
 {
     const QString path = scriptPath(name);
     const auto finish = [done](int status) {
@@ -62,7 +59,7 @@ void ScriptsFolderShortcutsTool::runShortcut(const QString& name, std::function<
             done(status);
     };
     if (path.isEmpty()) {
-        qInfo("No shortcut script named \"%s\" in %s", qPrintable(name), qPrintable(m_folder));
+        qInfo("No script named \"%s\" in %s", qPrintable(name), qPrintable(m_folder));
         QTimer::singleShot(0, this, [finish] { finish(-1); }); // answered later, like a real run
         return;
     }

@@ -1,6 +1,6 @@
-#include "FakeShortcutsTool.h"
+#include "FakeScriptsFolder.h"
 
-void FakeShortcutsTool::runShortcut(const QString& name, std::function<void(int status)> done)
+void FakeScriptsFolder::runScript(const QString& name, std::function<void(int status)> done)
 {
     m_runs << name;
     if (holdRuns)
@@ -9,7 +9,7 @@ void FakeShortcutsTool::runShortcut(const QString& name, std::function<void(int 
         done(statuses.value(name, 0));
 }
 
-void FakeShortcutsTool::finishRuns()
+void FakeScriptsFolder::finishRuns()
 {
     const auto held = std::exchange(m_held, {});
     for (const auto& [name, done] : held) {
