@@ -25,6 +25,7 @@ set(RIZOVO_PLATFORM_SOURCES
   platform/ModifierFlags.h platform/ScriptsFolder.h platform/StatusBar.h platform/SystemControl.h
   platform/WakeMonitor.h
   platform/KeyJobQueue.cpp platform/KeyJobQueue.h
+  platform/QueuedKeyInjector.cpp platform/QueuedKeyInjector.h
   platform/KeySendingAvailability.cpp platform/KeySendingAvailability.h
   platform/KeyboardCapture.h
   platform/KeychainToolRunner.cpp platform/KeychainToolRunner.h
@@ -57,11 +58,14 @@ set(RIZOVO_PLATFORM_LINUX_SOURCES
   platform/linux/wayland/WaylandKeyTable.cpp platform/linux/wayland/WaylandKeyTable.h
   platform/linux/x11/X11Compositing.cpp platform/linux/x11/X11Compositing.h
   platform/linux/x11/X11ErrorTrap.cpp platform/linux/x11/X11ErrorTrap.h
+  platform/linux/x11/X11FocusPing.cpp platform/linux/x11/X11FocusPing.h
   platform/linux/x11/X11KeyInjector.cpp platform/linux/x11/X11KeyInjector.h
   platform/linux/x11/X11KeyboardCapture.cpp platform/linux/x11/X11KeyboardCapture.h
   platform/linux/x11/X11Keymap.cpp platform/linux/x11/X11Keymap.h
+  platform/linux/x11/X11ModifierGuard.cpp platform/linux/x11/X11ModifierGuard.h
   platform/linux/x11/X11KeyTable.cpp platform/linux/x11/X11KeyTable.h
   platform/linux/x11/X11OutsideClickMonitor.cpp platform/linux/x11/X11OutsideClickMonitor.h
+  platform/linux/x11/X11SpareKeycodes.cpp platform/linux/x11/X11SpareKeycodes.h
   platform/linux/x11/X11TypingPlanner.cpp platform/linux/x11/X11TypingPlanner.h
   platform/linux/x11/X11WindowFinder.cpp platform/linux/x11/X11WindowFinder.h
   platform/linux/x11/XRandrDisplayConfig.cpp platform/linux/x11/XRandrDisplayConfig.h

@@ -50,8 +50,11 @@ std::unique_ptr<KeyInjector> makeKeyInjector()
                                   }};
     const KeyBackend backend = chooseKeyBackend(KeySession::fromEnvironment(), offers);
     switch (backend) {
-    case KeyBackend::XTest:
-        return std::make_unique<X11KeyInjector>();
+    case KeyBackend::XTest: {
+        auto x11 = std::make_unique<X11KeyInjector>();
+        x11->setBeep(&SystemBell::ring);
+        return x11;
+    }
     case KeyBackend::VirtualKeyboard:
         if (!virtualKeyboard)
             virtualKeyboard = std::make_unique<WaylandKeyInjector>();
