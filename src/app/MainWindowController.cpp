@@ -1,5 +1,6 @@
 #include "app/MainWindowController.h"
 
+#include "core/LogCategories.h"
 #include "core/UserDefaults.h"
 #include "screens/ShellQml.h"
 
@@ -59,7 +60,7 @@ QQuickView* MainWindowController::makeWindow()
     m_window->setSource(ShellQml::contentViewUrl());
     if (m_window->status() == QQuickView::Error) {
         for (const QQmlError& error : m_window->errors())
-            qWarning("%s", qPrintable(error.toString()));
+            qCWarning(lcScreens, "%s", qPrintable(error.toString()));
     }
 
     QList<QRect> screens;

@@ -1,5 +1,7 @@
 #include "platform/linux/xdg/XdgAutostartLoginItem.h"
 
+#include "core/LogCategories.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -174,7 +176,7 @@ bool XdgAutostartLoginItem::registerItem()
 {
     const std::optional<QString> exec = execValue(m_program, m_pathVariable);
     if (!exec) {
-        qWarning("rizovo: the program's path cannot be written into an autostart entry");
+        qCWarning(lcDesktop, "rizovo: the program's path cannot be written into an autostart entry");
         return false;
     }
     if (!QDir().mkpath(m_dir))

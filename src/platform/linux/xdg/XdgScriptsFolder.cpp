@@ -1,5 +1,7 @@
 #include "platform/linux/xdg/XdgScriptsFolder.h"
 
+#include "core/LogCategories.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -59,7 +61,7 @@ void XdgScriptsFolder::runScript(const QString& name, std::function<void(int sta
             done(status);
     };
     if (path.isEmpty()) {
-        qInfo("No script named \"%s\" in %s", qPrintable(name), qPrintable(m_folder));
+        qCInfo(lcDesktop, "No script named \"%s\" in %s", qPrintable(name), qPrintable(m_folder));
         QTimer::singleShot(0, this, [finish] { finish(-1); }); // answered later, like a real run
         return;
     }
