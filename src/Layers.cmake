@@ -28,7 +28,6 @@ set(RIZOVO_PLATFORM_SOURCES
   platform/QueuedKeyInjector.cpp platform/QueuedKeyInjector.h
   platform/KeySendingAvailability.cpp platform/KeySendingAvailability.h
   platform/KeyboardCapture.h
-  platform/KeychainToolRunner.cpp platform/KeychainToolRunner.h
   platform/Platform.cpp platform/Platform.h)
 
 set(RIZOVO_PLATFORM_LINUX_SOURCES
@@ -115,6 +114,7 @@ set(RIZOVO_BINDINGS_SOURCES
   bindings/UrlText.cpp bindings/UrlText.h)
 
 set(RIZOVO_MENUBAR_SOURCES
+  menubar/AppKeys.h
   menubar/MenuBarController.cpp menubar/MenuBarController.h
   menubar/MenuBarSettings.cpp menubar/MenuBarSettings.h
   menubar/MenuBarUsage.h

@@ -10,6 +10,7 @@
 #include "bindings/ActionRunner.h"
 #include "core/OwnEnvironment.h"
 #include "core/UserDefaults.h"
+#include "menubar/AppKeys.h"
 #include "menubar/MenuBarController.h"
 #include "menubar/MenuBarSettings.h"
 #include "platform/FiniteInput.h"
@@ -132,7 +133,7 @@ int AppDelegate::run(int argc, char** argv, const CommandLine& commandLine)
     // 3. Taskbar entry from "app.showDockIcon", now and whenever it changes.
     mainWindow.setShowsInTaskbar(decision.showsInTaskbar);
     QObject::connect(&settings, &UserDefaults::changed, &mainWindow, [&mainWindow, decide](const QString& key) {
-        if (key == QLatin1String("app.showDockIcon"))
+        if (key == QLatin1String(AppKeys::showDockIcon))
             mainWindow.setShowsInTaskbar(decide().showsInTaskbar);
     });
 
@@ -161,9 +162,9 @@ int AppDelegate::run(int argc, char** argv, const CommandLine& commandLine)
 QVariantMap AppDelegate::registeredDefaults()
 {
     QVariantMap defaults = MenuBarSettings::registeredDefaults();
-    defaults.insert(QStringLiteral("menuBar.showIcon"), true);
-    defaults.insert(QStringLiteral("app.showDockIcon"), true);
-    defaults.insert(QStringLiteral("app.runInBackground"), true);
-    defaults.insert(QStringLiteral("app.openWindowAtLaunch"), true);
+    defaults.insert(QLatin1String(MenuBarKeys::showIcon), true);
+    defaults.insert(QLatin1String(AppKeys::showDockIcon), true);
+    defaults.insert(QLatin1String(AppKeys::runInBackground), true);
+    defaults.insert(QLatin1String(AppKeys::openWindowAtLaunch), true);
     return defaults;
 }

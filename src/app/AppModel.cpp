@@ -53,7 +53,7 @@ AppModel::AppModel(Platform& platform, std::unique_ptr<UserDefaults> defaults, Q
     // A setting that cannot be written stays in effect for this run; the beep tells the user once per key.
     connect(m_defaults.get(), &UserDefaults::writeFailed, this, [&desktop] { desktop.beep(); });
     m_profile =
-        std::make_unique<ProfileStore>(*m_defaults, ProfileStore::defaultAvatarPath(), [] { QApplication::beep(); });
+        std::make_unique<ProfileStore>(*m_defaults, ProfileStore::defaultAvatarPath(), [&desktop] { desktop.beep(); });
 
     m_palette = std::make_unique<Palette>(p.colorScheme.get());
     m_shell = std::make_unique<ShellModel>();

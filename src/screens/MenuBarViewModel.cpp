@@ -2,6 +2,7 @@
 
 #include "core/SymbolCatalog.h"
 #include "core/UserDefaults.h"
+#include "menubar/AppKeys.h"
 #include "menubar/MenuBarUsage.h"
 #include "menubar/StatusImage.h"
 #include "platform/LoginItem.h"
@@ -12,9 +13,9 @@
 
 namespace {
 
-const QString kShowDock = QStringLiteral("app.showDockIcon");
-const QString kRunInBackground = QStringLiteral("app.runInBackground");
-const QString kOpenWindowAtLaunch = QStringLiteral("app.openWindowAtLaunch");
+const QString kShowDock = QLatin1String(AppKeys::showDockIcon);
+const QString kRunInBackground = QLatin1String(AppKeys::runInBackground);
+const QString kOpenWindowAtLaunch = QLatin1String(AppKeys::openWindowAtLaunch);
 
 struct Slider
 {
@@ -68,7 +69,7 @@ MenuBarViewModel::MenuBarViewModel(UserDefaults& defaults, MenuBarUsage& usage, 
       m_usageIsFresh(std::move(usageIsFresh))
 {
     connect(&m_defaults, &UserDefaults::changed, this, [this](const QString& key) {
-        if (key.startsWith(QLatin1String("menuBar.")) || key.startsWith(QLatin1String("app."))) {
+        if (key.startsWith(QLatin1String(MenuBarKeys::prefix)) || key.startsWith(QLatin1String(AppKeys::prefix))) {
             Q_EMIT settingsChanged();
             ++m_revision;
             Q_EMIT previewChanged();
