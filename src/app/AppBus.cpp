@@ -38,7 +38,7 @@ bool AppBus::publish(const QDBusConnection& bus)
         return false;
     }
     m_registered = true;
-    m_adaptor->setAnnouncedOn(m_bus, path);
+    m_adaptor->setExportedOn(m_bus, path);
 
     // Flags 0: wait in the queue while another process has the name, and never hand it over.
     QDBusMessage request =

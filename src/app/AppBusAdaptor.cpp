@@ -64,7 +64,7 @@ QString AppBusAdaptor::usageLastAttemptAt() const
     return attempt.isValid() ? usageTimeText(attempt) : QString(QLatin1String(""));
 }
 
-void AppBusAdaptor::setAnnouncedOn(const QDBusConnection& bus, const QString& path)
+void AppBusAdaptor::setExportedOn(const QDBusConnection& bus, const QString& path)
 {
     m_bus = bus;
     m_path = path;
@@ -96,10 +96,12 @@ void AppBusAdaptor::announceProperties()
     m_bus.send(signal);
 }
 
-void AppBusAdaptor::PressKey(uint position)
+void AppBusAdaptor::PressKey(uint position, const QDBusMessage& call)
 {
     if (position < kFirstPosition || position > kLastPosition) {
-        sendErrorReply(QString::fromLatin1(AppBusNames::invalidPositionError), QStringLiteral("position must be 1-16"));
+        call.setDelayedReply(true);
+        m_bus.send(call.createErrorReply(QString::fromLatin1(AppBusNames::invalidPositionError),
+                                         QStringLiteral("position must be 1-16")));
         return;
     }
     m_link.simulatePress(qint64(position));
@@ -117,11 +119,11 @@ void AppBusAdaptor::ShowUsagePanel()
         m_windows.showUsagePanel();
 }
 
-void AppBusAdaptor::RefreshUsage()
+void AppBusAdaptor::RefreshUsage(const QDBusMessage& call)
 {
     // The answer waits for the end of the fetch, so a script can read the result right after.
-    setDelayedReply(true);
-    m_refreshCalls.push_back({connection(), message()});
+    call.setDelayedReply(true);
+    m_refreshCalls.push_back(call);
     // A fetch already running is as fresh as a new one would be: its end answers this call too.
     if (!m_usage.isFetching())
         m_usage.load(true);
@@ -155,7 +157,7 @@ void AppBusAdaptor::answerRefreshes()
 {
     if (m_usage.isFetching() || m_refreshCalls.empty())
         return;
-    const std::vector<PendingRefresh> calls = std::exchange(m_refreshCalls, {});
-    for (const PendingRefresh& pending : calls)
-        pending.bus.send(pending.call.createReply());
+    const std::vector<QDBusMessage> calls = std::exchange(m_refreshCalls, {});
+    for (const QDBusMessage& call : calls)
+        m_bus.send(call.createReply());
 }

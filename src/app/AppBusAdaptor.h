@@ -3,7 +3,6 @@
 #include <QByteArray>
 #include <QDBusAbstractAdaptor>
 #include <QDBusConnection>
-#include <QDBusContext>
 #include <QDBusMessage>
 #include <QString>
 #include <QVariantMap>
@@ -19,7 +18,7 @@ class UsageViewModel;
 /// and the usage. Nothing here runs anything but the user's own bindings. Its properties are announced with
 /// org.freedesktop.DBus.Properties.PropertiesChanged: a new property is a Q_PROPERTY here whose change
 /// signal calls `announceProperties`.
-class AppBusAdaptor : public QDBusAbstractAdaptor, protected QDBusContext
+class AppBusAdaptor : public QDBusAbstractAdaptor
 {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "com.rizovo.Rizovo1")
@@ -46,20 +45,21 @@ public:
     QString keypadName() const;
     QString usageLastAttemptAt() const;
 
-    /// Sends PropertiesChanged for the properties whose value differs from the last one announced, on the
-    /// connection and path given by `setAnnouncedOn` (nothing before).
+    /// The connection and path the object is exported on: where replies and PropertiesChanged go.
+    void setExportedOn(const QDBusConnection& bus, const QString& path);
+    /// Sends PropertiesChanged for the properties whose value differs from the last one announced (nothing
+    /// before `setExportedOn`).
     void announceProperties();
-    void setAnnouncedOn(const QDBusConnection& bus, const QString& path);
 
 public Q_SLOTS:
     /// Runs what the key at `position` (1–16) runs, under the dispatch rule of a keypad press; another
     /// position is the error com.rizovo.Rizovo1.Error.InvalidPosition.
-    void PressKey(uint position);
+    void PressKey(uint position, const QDBusMessage& call);
     void ShowWindow();
     void ShowUsagePanel();
     /// Fetches the usage now as the panel's refresh button does, or joins the fetch already running; answers
     /// once the fetch has ended.
-    void RefreshUsage();
+    void RefreshUsage(const QDBusMessage& call);
     /// The usage as one JSON object (UsageStatus::toJson).
     QString GetUsage() const;
 
@@ -80,12 +80,7 @@ private:
     Windows m_windows;
     QByteArray m_lastUsage;
     QVariantMap m_announced;
-    struct PendingRefresh
-    {
-        QDBusConnection bus;
-        QDBusMessage call;
-    };
-    std::vector<PendingRefresh> m_refreshCalls;
+    std::vector<QDBusMessage> m_refreshCalls;
     QDBusConnection m_bus;
     QString m_path;
 };

@@ -16,6 +16,7 @@
 #include <cstdio>
 
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -50,6 +51,21 @@ bool quitOnStopSignals(QObject* parent)
     return ::sigaction(SIGTERM, &action, nullptr) == 0 && ::sigaction(SIGINT, &action, nullptr) == 0;
 }
 
+// A status bar reads the lines through a pipe. When it quits, the pipe's reading end goes and the watch ends
+// too, whether or not the bar signals its children. A pipe's writing end reports that as an error of poll(2),
+// which a read notifier sees; on a terminal or a file the watch ends only by signal.
+void quitWhenReaderGoes(QObject* parent)
+{
+    struct stat info = {};
+    if (::fstat(STDOUT_FILENO, &info) != 0 || !S_ISFIFO(info.st_mode))
+        return;
+    auto* notifier = new QSocketNotifier(STDOUT_FILENO, QSocketNotifier::Read, parent);
+    QObject::connect(notifier, &QSocketNotifier::activated, qApp, [notifier] {
+        notifier->setEnabled(false);
+        QCoreApplication::quit();
+    });
+}
+
 } // namespace
 
 UsageWatch::UsageWatch(const QDBusConnection& bus, UsageFormat format, std::function<void(const QByteArray&)> write,
@@ -66,6 +82,10 @@ void UsageWatch::start()
     // Subscribed before anything is asked, so no change falls between the first answer and the signal.
     m_bus.connect(service, QString::fromLatin1(AppBusNames::path), QString::fromLatin1(AppBusNames::interface),
                   QStringLiteral("UsageChanged"), this, SLOT(onUsageChanged(QString)));
+    // The session bus going away ends the session: nothing would ever come again.
+    m_bus.connect(QString(), QStringLiteral("/org/freedesktop/DBus/Local"),
+                  QStringLiteral("org.freedesktop.DBus.Local"), QStringLiteral("Disconnected"), this,
+                  SLOT(onBusDisconnected()));
     m_watcher = new QDBusServiceWatcher(service, m_bus, QDBusServiceWatcher::WatchForOwnerChange, this);
     connect(m_watcher, &QDBusServiceWatcher::serviceOwnerChanged, this,
             [this](const QString&, const QString&, const QString& owner) { onOwnerChanged(owner); });
@@ -82,6 +102,12 @@ void UsageWatch::start()
         if (!m_owner)
             onOwnerChanged(reply.isError() ? QString() : reply.value());
     });
+}
+
+void UsageWatch::onBusDisconnected()
+{
+    std::fputs("rizovo: the session bus has gone\n", stderr);
+    QCoreApplication::exit(1);
 }
 
 void UsageWatch::onOwnerChanged(const QString& owner)
@@ -182,6 +208,7 @@ int runUsageWatch(UsageFormat format)
     QObject scope;
     if (!quitOnStopSignals(&scope))
         std::fputs("rizovo: cannot handle SIGTERM and SIGINT; the watch ends when killed\n", stderr);
+    quitWhenReaderGoes(&scope);
     UsageWatch watch(
         bus, format,
         [](const QByteArray& line) {
@@ -191,6 +218,5 @@ int runUsageWatch(UsageFormat format)
         },
         trayBucketSetting);
     watch.start();
-    QCoreApplication::exec();
-    return 0;
+    return QCoreApplication::exec();
 }

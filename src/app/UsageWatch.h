@@ -32,6 +32,7 @@ public:
 
 private Q_SLOTS:
     void onUsageChanged(const QString& json);
+    void onBusDisconnected();
 
 private:
     void onOwnerChanged(const QString& owner);
@@ -52,5 +53,6 @@ private:
     QString m_lastMessage;
 };
 
-/// Runs the watch on the session bus until SIGTERM or SIGINT; exit status 0 then, 1 without a session bus.
+/// Runs the watch on the session bus until SIGTERM or SIGINT (exit status 0), or until the pipe it writes to
+/// has no reader any more (the bar quit; 0 too); 1 without a session bus or when the bus goes away.
 int runUsageWatch(UsageFormat format);

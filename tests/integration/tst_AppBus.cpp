@@ -1,5 +1,6 @@
 // The app's D-Bus interface over an AppModel of fakes, exported on a private bus and called from a second
-// connection as a script would: the live object against the installed introspection data, PressKey under the
+// connection as a script would (the calls wait in an event loop, since the object answers from the same
+// thread): the live object against the installed introspection data, PressKey under the
 // keypad's dispatch rule, the window methods, the usage methods and signals, and the properties.
 
 #include "FakePlatform.h"
@@ -16,13 +17,16 @@
 #include "screens/panel/UsagePanelController.h"
 #include "usage/UsageViewModel.h"
 
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusReply>
 #include <QDBusVariant>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QQuickView>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QXmlStreamReader>
@@ -88,7 +92,7 @@ struct Fixture
     {
         QDBusMessage message = QDBusMessage::createMethodCall(kService, kPath, kInterface, method);
         message.setArguments(arguments);
-        return client.call(message, QDBus::Block, timeoutMs < 0 ? testTimeout() : timeoutMs);
+        return client.call(message, QDBus::BlockWithGui, timeoutMs < 0 ? testTimeout() : timeoutMs);
     }
 
     QVariant property(const QString& name)
@@ -96,7 +100,7 @@ struct Fixture
         QDBusMessage get = QDBusMessage::createMethodCall(
             kService, kPath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
         get << kInterface << name;
-        const QDBusMessage reply = client.call(get, QDBus::Block, testTimeout());
+        const QDBusMessage reply = client.call(get, QDBus::BlockWithGui, testTimeout());
         return reply.arguments().value(0).value<QDBusVariant>().variant();
     }
 
@@ -172,7 +176,7 @@ private Q_SLOTS:
         QVERIFY(f.publish());
         QDBusMessage introspect = QDBusMessage::createMethodCall(
             kService, kPath, QStringLiteral("org.freedesktop.DBus.Introspectable"), QStringLiteral("Introspect"));
-        const QDBusMessage reply = f.client.call(introspect, QDBus::Block, testTimeout());
+        const QDBusMessage reply = f.client.call(introspect, QDBus::BlockWithGui, testTimeout());
         QCOMPARE(reply.type(), QDBusMessage::ReplyMessage);
         const QStringList live = members(reply.arguments().value(0).toString(), kInterface);
 
@@ -211,6 +215,7 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(log.presses.size(), 1, testTimeout());
         QCOMPARE(log.presses.first(), qMakePair(7u, 12u));
         QCOMPARE(f.fakes.system->calls().size(), ran);
+        QCOMPARE(lit.size(), 3);
 
         for (const uint position : {0u, 17u, 4294967295u}) {
             const QDBusMessage reply = f.call(QStringLiteral("PressKey"), {position});
@@ -218,7 +223,7 @@ private Q_SLOTS:
             QCOMPARE(reply.errorName(), QString::fromLatin1(AppBusNames::invalidPositionError));
             QCOMPARE(reply.errorMessage(), QStringLiteral("position must be 1-16"));
         }
-        QCOMPARE(lit.size(), 2);
+        QCOMPARE(lit.size(), 3);
     }
 
     void windowMethodsShowTheWindowAndThePanel()
@@ -259,8 +264,12 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(log.usage.size(), 2, testTimeout());
         QVERIFY(log.usage.at(0).contains(QLatin1String("\"state\":\"loading\"")));
         QCOMPARE(log.usage.at(1), f.call(QStringLiteral("GetUsage")).arguments().value(0).toString());
-        QTRY_VERIFY_WITH_TIMEOUT(!log.properties.isEmpty(), testTimeout());
-        QVERIFY(log.properties.first().contains(QStringLiteral("UsageLastAttemptAt")));
+        const auto attemptAnnounced = [&log] {
+            return std::any_of(log.properties.cbegin(), log.properties.cend(), [](const QVariantMap& changed) {
+                return !changed.value(QStringLiteral("UsageLastAttemptAt")).toString().isEmpty();
+            });
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(attemptAnnounced(), testTimeout());
 
         // Another refresh goes through loading to the same failure again; the model's other changes (the
         // attempt's time, the running fetch) are not in the object and announce nothing.
@@ -275,9 +284,11 @@ private Q_SLOTS:
     {
         Fixture f;
         QVERIFY(f.publish());
-        SignalLog log(f.client);
-        QCOMPARE(f.property(QStringLiteral("ConnectionState")).toString(), QStringLiteral("disconnected"));
+        f.fakes.central->setState(BleCentralState::PoweredOff);
+        QTRY_COMPARE_WITH_TIMEOUT(f.property(QStringLiteral("ConnectionState")).toString(),
+                                  QStringLiteral("disconnected"), testTimeout());
         QCOMPARE(f.property(QStringLiteral("KeypadName")).toString(), QString());
+        SignalLog log(f.client);
 
         // Bluetooth turns on: the link scans, and the change is announced.
         f.fakes.central->setState(BleCentralState::PoweredOn);

@@ -127,6 +127,9 @@ class TestScriptingInterface : public QObject
         const Result result = busctl(arguments);
         if (result.exitCode != 0)
             return QJsonValue(QStringLiteral("busctl failed: ") + QString::fromUtf8(result.err));
+        // A method without a result prints nothing.
+        if (result.out.trimmed().isEmpty())
+            return QJsonValue();
         const QJsonValue data = QJsonDocument::fromJson(result.out).object().value(QLatin1String("data"));
         return data.isArray() ? data.toArray().at(0) : data;
     }
@@ -145,6 +148,17 @@ class TestScriptingInterface : public QObject
     {
         const QDBusReply<bool> owned = bus.interface()->isServiceRegistered(kService);
         return owned.isValid() && owned.value();
+    }
+
+    // Ends a process of the test that a failed check left running.
+    static auto ending(QProcess& process)
+    {
+        return qScopeGuard([&process] {
+            if (process.state() != QProcess::NotRunning) {
+                process.kill();
+                process.waitForFinished(testTimeout());
+            }
+        });
     }
 
     void startApp(QProcess& app)
@@ -218,6 +232,7 @@ private Q_SLOTS:
         QDBusConnection bus = m_bus->connect();
         QProcess app;
         app.setProcessChannelMode(QProcess::SeparateChannels);
+        const auto endApp = ending(app);
         startApp(app);
         QTRY_VERIFY_WITH_TIMEOUT(appOwnsItsName(bus), testTimeout(30000));
 
@@ -286,6 +301,7 @@ private Q_SLOTS:
 
         // The watch: a line at once, a line for each refresh that changed the figures, none for one that did not.
         LineReader watch;
+        const auto endWatch = ending(watch.process);
         watch.process.setProcessEnvironment(m_env);
         watch.process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         watch.process.start(qEnvironmentVariable("RIZOVO_BINARY"),
@@ -301,6 +317,7 @@ private Q_SLOTS:
         QCOMPARE(callApp(QStringLiteral("RefreshUsage")), QJsonValue());
         QTRY_COMPARE_WITH_TIMEOUT(watch.lines.size(), 3, testTimeout(1000));
         QCOMPARE(watch.lines.last(), bucketsJson(90));
+        QVERIFY(m_server.waitForRequests(4));
         QCOMPARE(m_server.requests().size(), 4);
 
         // A failed refresh keeps the figures, marked stale with the message.
@@ -336,17 +353,21 @@ private Q_SLOTS:
                 "{\"text\":\"!\",\"tooltip\":\"Rizovo가 실행 중이 아니에요\",\"class\":\"error\",\"alt\":\"error\"}\n")
                 .toUtf8();
         LineReader watch;
+        const auto endWatch = ending(watch.process);
         watch.process.setProcessEnvironment(m_env);
         watch.process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         watch.process.start(qEnvironmentVariable("RIZOVO_BINARY"),
                             {QStringLiteral("usage"), QStringLiteral("--waybar"), QStringLiteral("--watch")});
         QTRY_COMPARE_WITH_TIMEOUT(watch.lines, QList<QByteArray>{notRunningLine}, testTimeout());
 
-        // The app appears: its figures (fetched for the watch, since it had none) replace the error.
+        // The app appears without figures: the loading line, then the figures it fetched for the watch.
         QVERIFY(m_server.enqueue(answer(body(72.9))));
         QProcess app;
+        const auto endApp = ending(app);
         startApp(app);
-        QTRY_COMPARE_WITH_TIMEOUT(watch.lines.size(), 2, testTimeout(30000));
+        QTRY_COMPARE_WITH_TIMEOUT(watch.lines.size(), 3, testTimeout(30000));
+        QCOMPARE(QJsonDocument::fromJson(watch.lines.at(1)).object().value(QLatin1String("class")).toString(),
+                 QStringLiteral("loading"));
         const QJsonObject line = QJsonDocument::fromJson(watch.lines.last()).object();
         QCOMPARE(line.value(QLatin1String("text")).toString(), QStringLiteral("72%"));
         QCOMPARE(line.value(QLatin1String("class")).toString(), QStringLiteral("warning"));
@@ -355,7 +376,7 @@ private Q_SLOTS:
         // The app quits: the error again, and the watch goes on waiting until it is stopped.
         app.closeWriteChannel();
         QVERIFY(app.waitForFinished(testTimeout(30000)));
-        QTRY_COMPARE_WITH_TIMEOUT(watch.lines.size(), 3, testTimeout());
+        QTRY_COMPARE_WITH_TIMEOUT(watch.lines.size(), 4, testTimeout());
         QCOMPARE(watch.lines.last(), notRunningLine);
         QCOMPARE(watch.process.state(), QProcess::Running);
         ::kill(pid_t(watch.process.processId()), SIGINT);
@@ -376,6 +397,7 @@ private Q_SLOTS:
         QVERIFY2(sway.start(), qPrintable(sway.error()));
         QDBusConnection bus = m_bus->connect();
         QProcess app;
+        const auto endApp = ending(app);
         startApp(app);
         QTRY_VERIFY_WITH_TIMEOUT(appOwnsItsName(bus), testTimeout(30000));
 
@@ -474,7 +496,8 @@ private Q_SLOTS:
                     .type() == QDBusMessage::ReplyMessage);
         problem = check(QStringLiteral("85%"), qRgb(255, 0, 0));
         QVERIFY2(problem.isEmpty(), qPrintable(problem));
-        // The bar asked nothing of its own: every request was the app's.
+        // The bar asked nothing of its own: the app fetched once for the watch and once for each refresh.
+        QVERIFY(m_server.waitForRequests(3));
         QCOMPARE(m_server.requests().size(), 3);
 
         app.closeWriteChannel();
