@@ -170,6 +170,10 @@ set(RIZOVO_QML_FILES
   MacroEditorView.qml SegmentedPicker.qml TextFieldBox.qml)
 
 set(RIZOVO_APP_SOURCES
+  app/AppBus.cpp app/AppBus.h
+  app/AppBusAdaptor.cpp app/AppBusAdaptor.h
+  app/AppBusClient.cpp app/AppBusClient.h
+  app/AppBusNames.h
   app/AppDelegate.cpp app/AppDelegate.h
   app/AppIdentity.cpp app/AppIdentity.h
   app/AppModel.cpp app/AppModel.h
@@ -177,10 +181,14 @@ set(RIZOVO_APP_SOURCES
   app/KeyPressPrinter.cpp app/KeyPressPrinter.h
   app/KeyPressRouter.cpp app/KeyPressRouter.h
   app/MainWindowController.cpp app/MainWindowController.h
+  app/PressCommand.cpp app/PressCommand.h
   app/SingleInstance.cpp app/SingleInstance.h
   app/StartupPolicy.cpp app/StartupPolicy.h
   app/UsageCommand.cpp app/UsageCommand.h
-  app/UsageStack.cpp app/UsageStack.h)
+  app/UsageStack.cpp app/UsageStack.h
+  app/UsageStatus.cpp app/UsageStatus.h
+  app/UsageWatch.cpp app/UsageWatch.h
+  app/WaybarOutput.cpp app/WaybarOutput.h)
 
 # rizovo_add_layer(NAME SOURCES... LINKS...): the static library rizovo_NAME of the listed sources (relative
 # to src/), compiled with src/ as the include root, linking LINKS publicly.

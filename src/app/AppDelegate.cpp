@@ -1,5 +1,6 @@
 #include "app/AppDelegate.h"
 
+#include "app/AppBus.h"
 #include "app/AppIdentity.h"
 #include "app/AppModel.h"
 #include "app/CommandLine.h"
@@ -16,8 +17,10 @@
 #include "platform/FiniteInput.h"
 #include "platform/Platform.h"
 #include "screens/UiFont.h"
+#include "screens/panel/UsagePanelController.h"
 
 #include <QApplication>
+#include <QDBusConnection>
 #include <QQuickWindow>
 #include <QSystemTrayIcon>
 
@@ -150,6 +153,16 @@ int AppDelegate::run(int argc, char** argv, const CommandLine& commandLine)
             mainWindow.show();
         QObject::connect(&instance, &SingleInstance::showRequested, &mainWindow, &MainWindowController::show);
     }
+    // Scripts and status bars reach the running app on the session bus; without windows its window methods do
+    // nothing.
+    AppBusAdaptor::Windows windows;
+    if (!headless) {
+        windows.showWindow = [&mainWindow] { mainWindow.show(); };
+        windows.showUsagePanel = [&model] { model.usagePanel()->show(); };
+    }
+    AppBus bus(*model.ble(), *model.usage(), std::move(windows));
+    bus.publish(QDBusConnection::sessionBus());
+
     // Closing the last window quits only when the user does not want Rizovo in the background.
     QObject::connect(&app, &QGuiApplication::lastWindowClosed, &app, [decide] {
         if (decide().quitOnLastWindowClosed)
