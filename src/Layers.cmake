@@ -22,7 +22,7 @@ set(RIZOVO_PLATFORM_SOURCES
   platform/LoginItem.h platform/CredentialSource.h platform/Desktop.h
   platform/Compositing.h platform/OutsideClickMonitor.h
   platform/DisplayConfig.h platform/FiniteInput.h platform/KeyInjector.h platform/KeypadIdentity.h
-  platform/ModifierFlags.h platform/ScriptsFolder.h platform/StatusBar.h platform/SystemControl.h
+  platform/ModifierFlags.h platform/Notifier.h platform/ScriptsFolder.h platform/StatusBar.h platform/SystemControl.h
   platform/WakeMonitor.h
   platform/KeyJobQueue.cpp platform/KeyJobQueue.h
   platform/QueuedKeyInjector.cpp platform/QueuedKeyInjector.h
@@ -36,6 +36,7 @@ set(RIZOVO_PLATFORM_LINUX_SOURCES
   platform/linux/system/ClaudeCredentialsFile.cpp platform/linux/system/ClaudeCredentialsFile.h
   platform/linux/system/CommandSystemControl.cpp platform/linux/system/CommandSystemControl.h
   platform/linux/dbus/DBusNameOwner.cpp platform/linux/dbus/DBusNameOwner.h
+  platform/linux/dbus/FreedesktopNotifier.cpp platform/linux/dbus/FreedesktopNotifier.h
   platform/linux/xdg/DesktopEntry.cpp platform/linux/xdg/DesktopEntry.h
   platform/linux/KeyBackendChoice.cpp platform/linux/KeyBackendChoice.h
   platform/linux/LinuxPlatform.cpp

@@ -13,6 +13,7 @@
 #include "platform/KeyInjector.h"
 #include "platform/KeyboardCapture.h"
 #include "platform/LoginItem.h"
+#include "platform/Notifier.h"
 #include "platform/OutsideClickMonitor.h"
 #include "platform/ScriptsFolder.h"
 #include "platform/StatusBar.h"

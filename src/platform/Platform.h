@@ -21,6 +21,7 @@ class KeyboardCapture;
 class OutsideClickMonitor;
 class Compositing;
 class ApplicationCatalog;
+class Notifier;
 
 /// The platform services the application needs, built once by `makePlatform()` and handed to the
 /// composition root. Each interface has a Linux backend in platform/linux and a fake in tests/support.
@@ -48,6 +49,8 @@ struct Platform
     std::unique_ptr<OutsideClickMonitor> outsideClicks;
     /// Whether windows may be translucent; missing means they may not.
     std::unique_ptr<Compositing> compositing;
+    /// The desktop's notifications; missing means none are shown.
+    std::unique_ptr<Notifier> notifier;
     /// Shared with the threads that read it, which may outlive the platform when a read hangs.
     std::shared_ptr<CredentialSource> credentialSource;
     /// The keypad's input when it can end (the virtual keypad on standard input): not owned, it is

@@ -3,10 +3,12 @@
 #include "core/Clock.h"
 #include "platform/BleCentral.h"
 #include "platform/CredentialSource.h"
+#include "platform/Notifier.h"
 #include "platform/WakeMonitor.h"
 #include "platform/linux/KeyBackendChoice.h"
 #include "platform/linux/UnavailableKeyInjector.h"
 #include "platform/linux/bluez/BluezCentral.h"
+#include "platform/linux/dbus/FreedesktopNotifier.h"
 #include "platform/linux/logind/LogindWakeMonitor.h"
 #include "platform/linux/portal/PortalColorSchemeMonitor.h"
 #include "platform/linux/portal/PortalFileChooser.h"
@@ -104,6 +106,7 @@ Platform makePlatform(const PlatformOptions& options)
     platform.loginItem = std::make_unique<XdgAutostartLoginItem>();
     platform.applicationCatalog = std::make_unique<XdgApplicationCatalog>();
     platform.credentialSource = makeCredentialSource();
+    platform.notifier = std::make_unique<FreedesktopNotifier>(QDBusConnection::sessionBus());
     // Floating windows see presses elsewhere and translucency only where Qt itself draws on X11.
     if (QGuiApplication::platformName() == QLatin1String("xcb")) {
         platform.outsideClicks = std::make_unique<X11OutsideClickMonitor>();
