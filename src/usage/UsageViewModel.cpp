@@ -6,6 +6,9 @@
 
 #include <QTimer>
 
+#include <algorithm>
+#include <chrono>
+
 namespace {
 
 UsageViewModel::Failure failureReason(const UsageFailure& failure)
@@ -60,6 +63,7 @@ void UsageViewModel::load(bool allowInteraction)
         Q_EMIT fetchingChanged();
         Q_EMIT changed();
     }
+    scheduleAutomaticRefresh();
 }
 
 void UsageViewModel::applyOutcome(UsageFetchTask* task)
@@ -71,11 +75,16 @@ void UsageViewModel::applyOutcome(UsageFetchTask* task)
     applyResult(result);
     Q_EMIT fetchingChanged();
     Q_EMIT changed();
+    scheduleAutomaticRefresh();
+    if (result.ok())
+        Q_EMIT fetchSucceeded(m_buckets);
 }
 
 void UsageViewModel::applyResult(const UsageResult<QList<UsageBucket>>& result)
 {
     if (result.ok()) {
+        m_consecutiveFailures = 0;
+        m_retryNotBefore = {};
         m_updatedAt = m_clock.now();
         Q_EMIT updatedAtChanged();
         Q_EMIT changed();
@@ -87,6 +96,12 @@ void UsageViewModel::applyResult(const UsageResult<QList<UsageBucket>>& result)
     const UsageFailure& failure = result.failure();
     if (std::holds_alternative<CancellationError>(failure))
         return;
+    ++m_consecutiveFailures;
+    if (const auto* error = std::get_if<UsageError>(&failure);
+        error && error->kind() == UsageError::Case::rateLimited && error->retryAfterSeconds()) {
+        const qint64 seconds = std::clamp<qint64>(*error->retryAfterSeconds(), 0, longestRetryAfter);
+        m_retryNotBefore = m_clock.now().addSecs(seconds);
+    }
     const QString text = localizedDescription(failure);
     setNeedsKeychainApproval(isUsageError(failure, UsageError::Case::keychainApprovalNeeded));
     if (!hasLoadedData())
@@ -122,26 +137,66 @@ void UsageViewModel::setNeedsKeychainApproval(bool value)
     Q_EMIT changed();
 }
 
-void UsageViewModel::setAutoRefreshEnabled(bool enabled)
+void UsageViewModel::setAutoRefreshDemand(RefreshDemand demand, bool on)
 {
-    if (!enabled) {
+    if (on)
+        m_refreshDemands |= int(demand);
+    else
+        m_refreshDemands &= ~int(demand);
+    if (m_refreshDemands == 0) {
         m_refreshTimer.reset();
         return;
     }
-    if (!m_lastAttemptAt.isValid() || !lastAttemptIsFresh())
+    const bool retryPending = m_retryNotBefore.isValid() && m_clock.now() < m_retryNotBefore;
+    if (on && !lastAttemptIsFresh() && !retryPending && !isFetching())
         load(false);
-    if (!m_refreshTimer) {
-        m_refreshTimer = std::make_unique<QTimer>();
-        m_refreshTimer->setTimerType(Qt::PreciseTimer);
-        m_refreshTimer->setInterval(int(refreshInterval * 1000));
-        connect(m_refreshTimer.get(), &QTimer::timeout, this, [this] { load(false); });
-        m_refreshTimer->start();
-    }
+    scheduleAutomaticRefresh();
 }
 
-bool UsageViewModel::isAutoRefreshActive() const
+qint64 UsageViewModel::backoffSeconds(int failures)
 {
-    return m_refreshTimer && m_refreshTimer->isActive();
+    if (failures <= 0)
+        return qint64(refreshInterval);
+    qint64 wait = qint64(refreshInterval);
+    for (int i = 1; i < failures && wait < longestBackoff; ++i)
+        wait *= 2;
+    return std::min(wait, longestBackoff);
+}
+
+QDateTime UsageViewModel::nextAutomaticRefreshAt() const
+{
+    if (!m_lastAttemptAt.isValid())
+        return m_clock.now();
+    QDateTime due = m_lastAttemptAt.addSecs(backoffSeconds(m_consecutiveFailures));
+    if (m_retryNotBefore.isValid() && m_retryNotBefore > due)
+        due = m_retryNotBefore;
+    return due;
+}
+
+void UsageViewModel::scheduleAutomaticRefresh()
+{
+    if (m_refreshDemands == 0)
+        return;
+    if (!m_refreshTimer) {
+        m_refreshTimer = std::make_unique<QTimer>();
+        m_refreshTimer->setSingleShot(true);
+        m_refreshTimer->setTimerType(Qt::PreciseTimer);
+        connect(m_refreshTimer.get(), &QTimer::timeout, this, &UsageViewModel::refreshIfDue);
+    }
+    const qint64 wait =
+        std::clamp<qint64>(m_clock.now().msecsTo(nextAutomaticRefreshAt()), 0, longestRetryAfter * 1000);
+    m_refreshTimer->start(std::chrono::milliseconds(wait));
+}
+
+void UsageViewModel::refreshIfDue()
+{
+    // A running fetch schedules the next one when it ends.
+    if (m_refreshDemands == 0 || isFetching())
+        return;
+    if (m_clock.now() >= nextAutomaticRefreshAt())
+        load(false);
+    else
+        scheduleAutomaticRefresh();
 }
 
 QString UsageViewModel::failureText() const

@@ -48,6 +48,13 @@ public:
     static constexpr double freshnessInterval = 60;
     /// Period of the automatic refresh (seconds).
     static constexpr double refreshInterval = 300;
+    /// The longest wait after consecutive failures (seconds): 300, 600, 1200, then this.
+    static constexpr qint64 longestBackoff = 1800;
+    /// A received "Retry-After" is honoured up to this many seconds.
+    static constexpr qint64 longestRetryAfter = 24 * 3600;
+
+    /// Who wants the usage refreshed by itself; the automatic refresh runs while anyone does.
+    enum class RefreshDemand { tray = 1, alerts = 2 };
 
     UsageViewModel(UsageClient& client, const Clock& clock, QObject* parent = nullptr);
     ~UsageViewModel() override;
@@ -72,12 +79,25 @@ public:
 
     /// Starts a fetch now, cancelling a running one. `allowInteraction` only from the panel's buttons.
     Q_INVOKABLE void load(bool allowInteraction = false);
-    /// Turns the automatic refresh on or off; whoever shows the usage decides. Every call with true loads at
-    /// once when the last attempt is stale (or there was none) and starts the refresh timer unless it runs;
-    /// false stops the timer.
-    void setAutoRefreshEnabled(bool enabled);
-    /// True while the refresh timer runs (a load every `refreshInterval`).
-    bool isAutoRefreshActive() const;
+    /// The tray's demand for the automatic refresh (see `setAutoRefreshDemand`).
+    void setAutoRefreshEnabled(bool enabled) { setAutoRefreshDemand(RefreshDemand::tray, enabled); }
+    /// Adds or drops one demand for the automatic refresh. Every call with true loads at once when the last
+    /// attempt is stale (or there was none) and no "Retry-After" is pending, and keeps the refresh scheduled;
+    /// when nobody wants it any more, it stops.
+    void setAutoRefreshDemand(RefreshDemand demand, bool on);
+    /// True while anyone wants the automatic refresh.
+    bool isAutoRefreshActive() const { return m_refreshDemands != 0; }
+    /// When the automatic refresh fetches next: `refreshInterval` after the last attempt; after consecutive
+    /// failures 300, 600, 1200, then 1800 s after it; never before a received "Retry-After" has passed. Now
+    /// when nothing was attempted yet.
+    QDateTime nextAutomaticRefreshAt() const;
+    /// The automatic refresh's tick: fetches when `nextAutomaticRefreshAt` has come (and no fetch runs), else
+    /// waits for it. The refresh timer calls it; tests on a fake clock call it themselves.
+    void refreshIfDue();
+    /// Failures since the last success.
+    int consecutiveFailures() const { return m_consecutiveFailures; }
+    /// The wait of the automatic refresh after `failures` consecutive failures (seconds).
+    static qint64 backoffSeconds(int failures);
 
     /// The `failed` state's message when failed, else `lastError`; null when neither.
     QString failureText() const;
@@ -91,6 +111,8 @@ Q_SIGNALS:
     void fetchingChanged();
     /// After any published field changed.
     void changed();
+    /// A fetch succeeded with these buckets (emitted once the state holds them).
+    void fetchSucceeded(const QList<UsageBucket>& buckets);
 
 private:
     void applyOutcome(UsageFetchTask* task);
@@ -100,6 +122,7 @@ private:
                   Failure reason = Failure::general);
     void setLastError(const QString& text);
     void setNeedsKeychainApproval(bool value);
+    void scheduleAutomaticRefresh();
 
     UsageClient& m_client;
     const Clock& m_clock;
@@ -114,4 +137,8 @@ private:
     QDateTime m_lastAttemptAt;
     std::unique_ptr<UsageFetchTask> m_task;
     std::unique_ptr<QTimer> m_refreshTimer;
+    int m_refreshDemands = 0;
+    int m_consecutiveFailures = 0;
+    /// The end of a received "Retry-After"; invalid when none is known.
+    QDateTime m_retryNotBefore;
 };

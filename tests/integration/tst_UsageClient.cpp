@@ -443,6 +443,81 @@ private Q_SLOTS:
         QCOMPARE(f.model.lastAttemptAt(), second);
         QVERIFY(!f.model.isFetching());
     }
+
+    // The automatic refresh never asks before a received "Retry-After" has passed (on the fake clock); a
+    // settings change waits too, a manual refresh does not.
+    void retryAfterHoldsTheAutomaticRefresh()
+    {
+        Fixture f(trusted());
+        f.setToken(QStringLiteral("tok-1"));
+        QVERIFY(m_server.enqueue(answer(429, {}, {{"Retry-After", "600"}})));
+        f.model.setAutoRefreshEnabled(true); // no attempt yet: at once
+        QVERIFY(QTest::qWaitFor([&] { return !f.model.isFetching(); }, testTimeout(10000)));
+        QCOMPARE(m_server.requests().size(), 1);
+        const QDateTime received = f.clock.now();
+        QCOMPARE(f.model.nextAutomaticRefreshAt(), received.addSecs(600));
+        for (int seconds = 60; seconds < 600; seconds += 60) {
+            f.clock.set(received.addSecs(seconds));
+            f.model.refreshIfDue();
+            f.model.setAutoRefreshEnabled(true);
+            QVERIFY2(!f.model.isFetching(), qPrintable(QStringLiteral("a request %1 s after the 429").arg(seconds)));
+        }
+        f.clock.set(received.addMSecs(599'999));
+        f.model.refreshIfDue();
+        QVERIFY(!f.model.isFetching());
+        QCOMPARE(m_server.requests().size(), 1);
+
+        QVERIFY(m_server.enqueue(answer(200, twoWindows)));
+        f.clock.set(received.addSecs(600));
+        f.model.refreshIfDue();
+        QVERIFY(f.model.isFetching());
+        QVERIFY(QTest::qWaitFor([&] { return !f.model.isFetching(); }, testTimeout(10000)));
+        QCOMPARE(m_server.requests().size(), 2);
+        QCOMPARE(f.model.state(), UsageViewModel::LoadState::loaded);
+        QCOMPARE(f.model.nextAutomaticRefreshAt(), f.clock.now().addSecs(300));
+
+        // A refresh the user asks for goes out at once, Retry-After or not; the longest honoured is 24 h.
+        QVERIFY(m_server.enqueue(answer(429, {}, {{"Retry-After", "999999"}})));
+        QVERIFY(f.load());
+        QVERIFY(m_server.enqueue(answer(200, twoWindows)));
+        f.clock.advance(60);
+        QVERIFY(f.load());
+        QCOMPARE(m_server.requests().size(), 4);
+        QVERIFY(m_server.enqueue(answer(429, {}, {{"Retry-After", "999999"}})));
+        QVERIFY(f.load());
+        QCOMPARE(f.model.nextAutomaticRefreshAt(), f.clock.now().addSecs(24 * 3600));
+        // The data of before stays, with the failure's text beside it.
+        QCOMPARE(f.model.state(), UsageViewModel::LoadState::loaded);
+        QVERIFY(!f.model.lastError().isEmpty());
+    }
+
+    // After consecutive failures the automatic refresh waits 300, 600, 1200, then 1800 s, until a fetch
+    // succeeds.
+    void consecutiveFailuresBackOff()
+    {
+        Fixture f(trusted());
+        f.setToken(QStringLiteral("tok-1"));
+        f.model.setAutoRefreshEnabled(true);
+        QVERIFY(QTest::qWaitFor([&] { return !f.model.isFetching(); }, testTimeout(10000))); // 500: none queued
+        const QList<qint64> waits{300, 600, 1200, 1800, 1800};
+        for (int i = 0; i < waits.size(); ++i) {
+            const QDateTime attempt = f.model.lastAttemptAt();
+            QCOMPARE(f.model.consecutiveFailures(), i + 1);
+            QCOMPARE(f.model.nextAutomaticRefreshAt(), attempt.addSecs(waits.at(i)));
+            f.clock.set(attempt.addSecs(waits.at(i) - 1));
+            f.model.refreshIfDue();
+            QVERIFY(!f.model.isFetching());
+            f.clock.set(attempt.addSecs(waits.at(i)));
+            if (i == waits.size() - 1)
+                QVERIFY(m_server.enqueue(answer(200, twoWindows)));
+            f.model.refreshIfDue();
+            QVERIFY(f.model.isFetching());
+            QVERIFY(QTest::qWaitFor([&] { return !f.model.isFetching(); }, testTimeout(10000)));
+        }
+        QCOMPARE(m_server.requests().size(), waits.size() + 1);
+        QCOMPARE(f.model.consecutiveFailures(), 0);
+        QCOMPARE(f.model.nextAutomaticRefreshAt(), f.model.lastAttemptAt().addSecs(300));
+    }
 };
 
 QTEST_MAIN(TestUsageClient)
