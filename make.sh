@@ -12,7 +12,7 @@ PACKAGES=(
   qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-layouts qml6-module-qtquick-window
   qml6-module-qtquick-templates qml6-module-qtqml-workerscript qml6-module-qttest qml6-module-qtquick-dialogs
   qt6-qpa-plugins libgl-dev libxkbcommon-dev libx11-dev libxtst-dev libxrandr-dev libxi-dev
-  fonts-nanum libbenchmark-dev
+  fonts-nanum libbenchmark-dev libqt6sql6-sqlite
   libwayland-dev qt6-wayland xkb-data
 )
 TEST_PACKAGES=(

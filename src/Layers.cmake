@@ -87,10 +87,12 @@ set(RIZOVO_KEYPAD_SOURCES
 
 set(RIZOVO_USAGE_SOURCES
   usage/ClaudeCredentialStore.cpp usage/ClaudeCredentialStore.h
-  usage/RuraError.h usage/UsageBucket.h usage/UsageColors.h
+  usage/RuraError.h usage/UsageBucket.h usage/UsageColors.h usage/UsageSample.h
   usage/UsageClient.cpp usage/UsageClient.h
   usage/UsageError.cpp usage/UsageError.h
   usage/UsageFetchTask.cpp usage/UsageFetchTask.h
+  usage/UsageHistory.cpp usage/UsageHistory.h
+  usage/UsageHistoryDatabase.cpp usage/UsageHistoryDatabase.h
   usage/UsageResponse.cpp usage/UsageResponse.h
   usage/UsageTexts.cpp usage/UsageTexts.h
   usage/UsageViewModel.cpp usage/UsageViewModel.h)
@@ -186,6 +188,7 @@ set(RIZOVO_APP_SOURCES
   app/SingleInstance.cpp app/SingleInstance.h
   app/StartupPolicy.cpp app/StartupPolicy.h
   app/UsageCommand.cpp app/UsageCommand.h
+  app/UsageHistoryCommand.cpp app/UsageHistoryCommand.h
   app/UsageStack.cpp app/UsageStack.h
   app/UsageStatus.cpp app/UsageStatus.h
   app/UsageWatch.cpp app/UsageWatch.h

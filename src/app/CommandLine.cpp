@@ -21,9 +21,13 @@ CommandLine parseUsage(const QStringList& arguments)
             result.waybar = true;
         else if (arg == QLatin1String("--watch"))
             result.watch = true;
+        else if (arg == QLatin1String("--history"))
+            result.history = true;
         else
             return usageError(QStringLiteral("unknown argument for 'usage': %1").arg(arg));
     }
+    if (result.history && (result.waybar || result.watch))
+        return usageError(QStringLiteral("--history takes only --json"));
     if (result.json && result.waybar)
         return usageError(QStringLiteral("'usage' takes either --json or --waybar, not both"));
     if (result.watch && !result.json && !result.waybar)
@@ -83,6 +87,7 @@ QString commandLineHelp()
         "  rizovo usage [--json|--waybar]  print the Claude usage (from the running Rizovo when there is one)\n"
         "  rizovo usage --json|--waybar --watch\n"
         "                                  print it again whenever it changes, until stopped\n"
+        "  rizovo usage --history [--json] print the usage samples of the last 7 days, oldest first\n"
         "  rizovo press N                  press key N (1-16) of the running Rizovo\n"
         "  rizovo --help | --version\n");
 }

@@ -16,6 +16,8 @@ struct CommandLine
     bool waybar = false;
     /// `usage --watch` (with `--json` or `--waybar`).
     bool watch = false;
+    /// `usage --history` (alone or with `--json`).
+    bool history = false;
     /// `press N`: the position, 1 to 16.
     int position = 0;
     /// Plain-English usage error when `mode` is Error.

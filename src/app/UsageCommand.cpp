@@ -21,16 +21,12 @@
 #include <cmath>
 #include <cstdio>
 
-namespace {
-
-// A number in Qt's compact JSON form (shortest text that reads back the same: 42.99, 100, 0).
-QByteArray jsonNumber(double value)
+QByteArray usageNumberText(double value)
 {
+    // Qt's compact JSON form of the number, taken out of a one-element array.
     const QByteArray array = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
     return array.mid(1, array.size() - 2);
 }
-
-} // namespace
 
 QString usageTimeText(const QDateTime& time)
 {
@@ -46,7 +42,7 @@ QByteArray usageJson(const QList<UsageBucket>& buckets)
         if (out.size() > 1)
             out += ',';
         out += "{\"key\":" + StrictJson::quoted(bucket.key) + ",\"label\":" + StrictJson::quoted(bucket.label) +
-               ",\"utilization\":" + jsonNumber(bucket.utilization) + ",\"resets_at\":" +
+               ",\"utilization\":" + usageNumberText(bucket.utilization) + ",\"resets_at\":" +
                (bucket.resetsAt.isValid() ? StrictJson::quoted(usageTimeText(bucket.resetsAt)) : "null") + '}';
     }
     return out + "]\n";

@@ -23,6 +23,8 @@ MenuBarUsageBucket trayBucketSetting();
 
 /// `time` in UTC ISO 8601, with milliseconds only when it has some ("2026-01-01T15:00:00Z").
 QString usageTimeText(const QDateTime& time);
+/// A number in JSON's shortest form that reads back the same (42.99, 100, 0).
+QByteArray usageNumberText(double value);
 /// One JSON array of {"key", "label", "utilization", "resets_at"} in bucket order, and a line end.
 QByteArray usageJson(const QList<UsageBucket>& buckets);
 /// One line per bucket: the label, the whole percent and, when known, the local reset time, split by tabs.

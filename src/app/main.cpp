@@ -2,6 +2,7 @@
 #include "app/CommandLine.h"
 #include "app/PressCommand.h"
 #include "app/UsageCommand.h"
+#include "app/UsageHistoryCommand.h"
 
 #include <QStringList>
 
@@ -25,6 +26,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "rizovo: %s\n%s", qPrintable(commandLine.error), qPrintable(commandLineHelp()));
         return 2;
     case CommandLine::Mode::Usage:
+        if (commandLine.history)
+            return runUsageHistoryCommand(argc, argv, commandLine.json);
         return runUsageCommand(argc, argv,
                                commandLine.waybar ? UsageFormat::waybar
                                : commandLine.json ? UsageFormat::json

@@ -1,9 +1,20 @@
+#include "FakeClock.h"
+#include "FakeCredentialSource.h"
 #include "TestTimeouts.h"
 #include "UsageTestServer.h"
+#include "app/UsageStack.h"
+#include "usage/UsageHistory.h"
+#include "usage/UsageHistoryDatabase.h"
+#include "usage/UsageViewModel.h"
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -162,6 +173,108 @@ private Q_SLOTS:
                         last != QStringLiteral("네트워크에 연결할 수 없어요. 연결을 확인한 뒤 다시 시도해 주세요."));
         }
         QCOMPARE(m_server.requests().size(), requests);
+    }
+
+    // After N successful fetches the history file holds N samples per bucket, and `rizovo usage --history`
+    // prints them, oldest first, without a running Rizovo; samples older than seven days are not printed.
+    void historyOfSuccessfulFetches()
+    {
+        QTemporaryDir home;
+        const QString dataDir = home.filePath(QStringLiteral("data"));
+        const QString file = dataDir + QStringLiteral("/Rizovo/usage.sqlite");
+        const int fetches = 4;
+        {
+            FakeClock clock(QDateTime::currentDateTimeUtc().addSecs(-3600));
+            auto source = std::make_shared<FakeCredentialSource>();
+            source->setSecret(QStringLiteral("Claude Code-credentials"), credentialSecret(QStringLiteral("tok")));
+            qputenv("RIZOVO_API_BASE_URL", m_server.baseUrl().toUtf8());
+            qputenv("RIZOVO_EXTRA_CA_FILE", m_server.caFile().toUtf8());
+            const UsageStack usage = makeUsageStack(source, clock);
+            UsageHistory history(clock);
+            QSignalSpy loaded(&history, &UsageHistory::loaded);
+            history.open(file);
+            QVERIFY(loaded.wait(testTimeout()));
+            // A sample of eight days ago stays in the file but not in the last seven days.
+            {
+                UsageHistoryDatabase database;
+                QVERIFY(database.open(file, clock.now()));
+                QVERIFY(database.append({{clock.now().addDays(-8), QStringLiteral("five_hour"), 99, QDateTime()}},
+                                        clock.now()));
+            }
+            QObject::connect(usage.model.get(), &UsageViewModel::fetchSucceeded, &history, &UsageHistory::record);
+            for (int i = 0; i < fetches; ++i) {
+                QVERIFY(m_server.enqueue(
+                    answer(200, json("{'five_hour':{'utilization':" + QByteArray::number(10 * i) +
+                                     ",'resets_at':'2030-01-01T15:00:00Z'},'seven_day':{'utilization':5}}"))));
+                usage.model->load(false);
+                QVERIFY(QTest::qWaitFor([&] { return !usage.model->isFetching(); }, testTimeout(10000)));
+                QCOMPARE(usage.model->state(), UsageViewModel::LoadState::loaded);
+                clock.advance(300);
+            }
+            QTRY_COMPARE_WITH_TIMEOUT(history.pendingWrites(), 0, testTimeout());
+            qunsetenv("RIZOVO_API_BASE_URL");
+            qunsetenv("RIZOVO_EXTRA_CA_FILE");
+        }
+
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), home.path());
+        env.insert(QStringLiteral("XDG_DATA_HOME"), dataDir);
+        env.insert(QStringLiteral("TZ"), QStringLiteral("UTC"));
+        const auto runHistory = [&](const QStringList& extra, QByteArray* out, QByteArray* err) {
+            QProcess rizovo;
+            rizovo.setProcessEnvironment(env);
+            rizovo.start(qEnvironmentVariable("RIZOVO_BINARY"), QStringList{"usage", "--history"} + extra);
+            if (!rizovo.waitForStarted() ||
+                !QTest::qWaitFor([&] { return rizovo.state() == QProcess::NotRunning; }, testTimeout(30000)))
+                return -1;
+            *out = rizovo.readAllStandardOutput();
+            *err = rizovo.readAllStandardError();
+            return rizovo.exitStatus() == QProcess::NormalExit ? rizovo.exitCode() : -1;
+        };
+
+        QByteArray out;
+        QByteArray err;
+        QCOMPARE(runHistory({QStringLiteral("--json")}, &out, &err), 0);
+        const QJsonArray samples = QJsonDocument::fromJson(out).array();
+        QCOMPARE(samples.size(), 2 * fetches);
+        QStringList keys;
+        for (const QJsonValue& sample : samples)
+            keys << sample.toObject().value("key").toString();
+        QCOMPARE(keys.count(QStringLiteral("five_hour")), fetches);
+        QCOMPARE(keys.count(QStringLiteral("seven_day")), fetches);
+        QCOMPARE(samples.at(0).toObject().value("utilization").toDouble(), 0.0);
+        QCOMPARE(samples.at(6).toObject().value("utilization").toDouble(), 30.0);
+        QCOMPARE(samples.at(0).toObject().value("resets_at").toString(), QStringLiteral("2030-01-01T15:00:00Z"));
+        QVERIFY(samples.at(1).toObject().value("resets_at").isNull());
+        QVERIFY(samples.at(0).toObject().value("time").toString() < samples.at(7).toObject().value("time").toString());
+
+        QCOMPARE(runHistory({}, &out, &err), 0);
+        const QList<QByteArray> lines = out.trimmed().split('\n');
+        QCOMPARE(lines.size(), 2 * fetches);
+        QVERIFY2(QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\tfive_hour\t0\t"
+                                                   "2030-01-01T15:00:00$"))
+                     .match(QString::fromUtf8(lines.first()))
+                     .hasMatch(),
+                 lines.first().constData());
+        QVERIFY(lines.at(1).endsWith("\tseven_day\t5\t"));
+
+        // A damaged file: the message and status 1; reading sets nothing aside.
+        QFile::remove(file + QStringLiteral("-wal"));
+        QFile::remove(file + QStringLiteral("-shm"));
+        QFile damaged(file);
+        QVERIFY(damaged.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        damaged.write(QByteArray(8192, 'x'));
+        damaged.close();
+        QCOMPARE(runHistory({}, &out, &err), 1);
+        QVERIFY(out.isEmpty());
+        QVERIFY2(err.startsWith("사용량 기록을 읽을 수 없어요"), err.constData());
+        QCOMPARE(QDir(dataDir + QStringLiteral("/Rizovo")).entryList(QDir::Files), QStringList{"usage.sqlite"});
+
+        // No history yet: nothing, and no file made.
+        QVERIFY(QFile::remove(file));
+        QCOMPARE(runHistory({QStringLiteral("--json")}, &out, &err), 0);
+        QCOMPARE(out, QByteArray("[]\n"));
+        QVERIFY(!QFile::exists(file));
     }
 };
 

@@ -11,7 +11,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<CommandLine::Mode>("mode");
-        QTest::addColumn<QString>("flags"); // the usage flags that are set: "json", "waybar", "watch"
+        QTest::addColumn<QString>("flags"); // the usage flags that are set: "json", "waybar", "watch", "history"
         QTest::addColumn<int>("position");
         QTest::addColumn<QString>("error");
 
@@ -29,6 +29,14 @@ private Q_SLOTS:
                                          << "'usage' takes either --json or --waybar, not both";
         QTest::newRow("usage unknown") << QStringList{"usage", "--text"} << M::Error << "" << 0
                                        << "unknown argument for 'usage': --text";
+        QTest::newRow("history") << QStringList{"usage", "--history"} << M::Usage << "history" << 0 << "";
+        QTest::newRow("history json") << QStringList{"usage", "--json", "--history"} << M::Usage << "json history" << 0
+                                      << "";
+        const QString historyAlone = QStringLiteral("--history takes only --json");
+        QTest::newRow("history waybar") << QStringList{"usage", "--history", "--waybar"} << M::Error << "" << 0
+                                        << historyAlone;
+        QTest::newRow("history watch") << QStringList{"usage", "--history", "--json", "--watch"} << M::Error << "" << 0
+                                       << historyAlone;
         QTest::newRow("press 1") << QStringList{"press", "1"} << M::Press << "" << 1 << "";
         QTest::newRow("press 16") << QStringList{"press", "16"} << M::Press << "" << 16 << "";
         QTest::newRow("press 05") << QStringList{"press", "05"} << M::Press << "" << 5 << "";
@@ -62,6 +70,7 @@ private Q_SLOTS:
             QCOMPARE(parsed.json, flags.contains(QLatin1String("json")));
             QCOMPARE(parsed.waybar, flags.contains(QLatin1String("waybar")));
             QCOMPARE(parsed.watch, flags.contains(QLatin1String("watch")));
+            QCOMPARE(parsed.history, flags.contains(QLatin1String("history")));
         }
         QCOMPARE(parsed.position, position);
     }

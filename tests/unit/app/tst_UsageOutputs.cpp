@@ -1,5 +1,6 @@
 #include "app/AppBusClient.h"
 #include "app/UsageCommand.h"
+#include "app/UsageHistoryCommand.h"
 #include "app/UsageStatus.h"
 #include "app/WaybarOutput.h"
 
@@ -183,6 +184,26 @@ private Q_SLOTS:
                  QByteArray("5시간 세션\t42%\n"));
         for (const UsageFormat format : {UsageFormat::json, UsageFormat::text})
             QVERIFY(usageLine(failed(QStringLiteral("x")), format, MenuBarUsageBucket::fiveHour, kNow).isEmpty());
+    }
+
+    // `rizovo usage --history`: local times to the second in text (TZ is UTC here), UTC ISO 8601 in JSON, the
+    // utilisation as stored, no reset time as an empty field or null.
+    void historyLines()
+    {
+        const QDateTime time(QDate(2026, 1, 1), QTime(12, 0, 5, 250), Qt::UTC);
+        const QDateTime reset(QDate(2026, 1, 1), QTime(15, 0), Qt::UTC);
+        const QList<UsageSample> samples{{time, QStringLiteral("five_hour"), 42.5, reset},
+                                         {time, QStringLiteral("seven_day"), 7, QDateTime()}};
+        QCOMPARE(usageHistoryText(samples), QByteArray("2026-01-01T12:00:05\tfive_hour\t42.5\t2026-01-01T15:00:00\n"
+                                                       "2026-01-01T12:00:05\tseven_day\t7\t\n"));
+        const QByteArray json = usageHistoryJson(samples);
+        QCOMPARE(json, QByteArray(R"([{"time":"2026-01-01T12:00:05.250Z","key":"five_hour","utilization":42.5,)"
+                                  R"("resets_at":"2026-01-01T15:00:00Z"},{"time":"2026-01-01T12:00:05.250Z",)"
+                                  R"("key":"seven_day","utilization":7,"resets_at":null}])"
+                                  "\n"));
+        QVERIFY(QJsonDocument::fromJson(json).isArray());
+        QCOMPARE(usageHistoryJson({}), QByteArray("[]\n"));
+        QVERIFY(usageHistoryText({}).isEmpty());
     }
 
     void runningAppFetchesFirstWhenItsFiguresAreAMinuteOld_data()
