@@ -88,6 +88,9 @@ set(RIZOVO_KEYPAD_SOURCES
 set(RIZOVO_USAGE_SOURCES
   usage/ClaudeCredentialStore.cpp usage/ClaudeCredentialStore.h
   usage/RuraError.h usage/UsageBucket.h usage/UsageColors.h usage/UsageSample.h
+  usage/UsageAlertRules.cpp usage/UsageAlertRules.h
+  usage/UsageAlertSettings.cpp usage/UsageAlertSettings.h
+  usage/UsageAlerts.cpp usage/UsageAlerts.h
   usage/UsageClient.cpp usage/UsageClient.h
   usage/UsageError.cpp usage/UsageError.h
   usage/UsageFetchTask.cpp usage/UsageFetchTask.h
@@ -151,6 +154,7 @@ set(RIZOVO_SCREENS_SOURCES
   screens/ShortcutsScreen.cpp screens/ShortcutsScreen.h
   screens/TestScreen.cpp screens/TestScreen.h
   screens/UiFont.cpp screens/UiFont.h
+  screens/UsageAlertsSettingsModel.cpp screens/UsageAlertsSettingsModel.h
   screens/panel/FloatingEngine.cpp screens/panel/FloatingEngine.h
   screens/panel/PopoverPlacement.cpp screens/panel/PopoverPlacement.h
   screens/panel/TrayPopoverController.cpp screens/panel/TrayPopoverController.h
@@ -168,7 +172,7 @@ set(RIZOVO_QML_FILES
   DeviceNameEditor.qml DevicesView.qml KeycapMatchView.qml SettingsView.qml SignalBars.qml
   TestView.qml ShortcutsView.qml ShortcutRecorderButton.qml AccessibilityBanner.qml
   MenuBarPanel.qml MenuPanelButton.qml UsageBar.qml UsageContentView.qml UsagePanelView.qml
-  MenuBarView.qml
+  MenuBarView.qml UsageAlertsCard.qml
   AIView.qml ApplicationChooser.qml CheckRow.qml ChosenItemRow.qml KeySelectionCard.qml LinksView.qml
   MacroEditorView.qml SegmentedPicker.qml TextFieldBox.qml)
 

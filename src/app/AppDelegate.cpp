@@ -18,6 +18,9 @@
 #include "platform/Platform.h"
 #include "screens/UiFont.h"
 #include "screens/panel/UsagePanelController.h"
+#include "usage/UsageAlerts.h"
+#include "usage/UsageHistory.h"
+#include "usage/UsageHistoryDatabase.h"
 
 #include <QApplication>
 #include <QDBusConnection>
@@ -120,6 +123,8 @@ int AppDelegate::run(int argc, char** argv, const CommandLine& commandLine)
     // the tray controller; key presses reach the bindings from now on.
     AppModel model(platform, std::move(defaults));
     UserDefaults& settings = model.defaults();
+    // Every successful fetch from now on goes to the usage history's file too.
+    model.usageHistory()->open(UsageHistoryDatabase::defaultPath());
     MainWindowController& mainWindow = *model.mainWindow();
     QObject::connect(model.ble(), &BLEManager::keyPressed, &keyPressPrinter,
                      [&keyPressPrinter](qint64, qint64 raw) { keyPressPrinter.print(raw); });
@@ -144,8 +149,10 @@ int AppDelegate::run(int argc, char** argv, const CommandLine& commandLine)
         MenuBarController& menuBar = *model.menuBar();
         // 4. The tray controller observes the settings, the usage and wake-ups from now on.
         menuBar.start();
-        // 5. The usage model's automatic refresh follows the settings.
+        // 5. The usage model's automatic refresh follows the settings; the usage alerts ask for it too while
+        // they are on.
         menuBar.updateAutoRefresh();
+        model.usageAlerts()->start();
         // 6. The tray icon is installed or removed by "menuBar.showIcon".
         menuBar.applyShowIcon();
         // 7. The window opens when asked to, or when nothing else would show the application.

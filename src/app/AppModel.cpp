@@ -1,5 +1,6 @@
 #include "app/AppModel.h"
 
+#include "app/AppIdentity.h"
 #include "app/KeyPressRouter.h"
 #include "app/MainWindowController.h"
 #include "app/UsageStack.h"
@@ -24,12 +25,15 @@
 #include "screens/ShellModel.h"
 #include "screens/ShellQml.h"
 #include "screens/ShortcutRecorder.h"
+#include "screens/UsageAlertsSettingsModel.h"
 #include "screens/panel/FloatingEngine.h"
 #include "screens/panel/TrayPopoverController.h"
 #include "screens/panel/UsagePanelController.h"
 #include "screens/panel/UsagePresenter.h"
 #include "usage/ClaudeCredentialStore.h"
+#include "usage/UsageAlerts.h"
 #include "usage/UsageClient.h"
+#include "usage/UsageHistory.h"
 #include "usage/UsageViewModel.h"
 
 #include <QApplication>
@@ -70,13 +74,20 @@ AppModel::AppModel(Platform& platform, std::unique_ptr<UserDefaults> defaults, Q
         objects.menuBarView = m_menuBarView.get();
         objects.bindingServices = m_bindingServices.get();
         objects.settings = m_settingsModel.get();
+        objects.usageAlertSettings = m_usageAlertSettings.get();
         ShellQml::prepare(engine, objects);
     });
     // From now on key presses reach the bindings.
     m_keyRouter = std::make_unique<KeyPressRouter>(*m_ble, *m_bindings, *m_shell,
                                                    [this] { return m_mainWindow->isMainWindowKey(); });
 
+    m_usageAlertSettings = std::make_unique<UsageAlertsSettingsModel>(*m_defaults);
     m_usage = std::make_unique<UsageStack>(makeUsageStack(p.credentialSource, *p.clock));
+    m_usageHistory = std::make_unique<UsageHistory>(*p.clock);
+    connect(m_usage->model.get(), &UsageViewModel::fetchSucceeded, m_usageHistory.get(), &UsageHistory::record);
+    m_usageAlerts = std::make_unique<UsageAlerts>(
+        *m_usage->model, *m_defaults, p.notifier.get(),
+        UsageAlerts::Sender{QStringLiteral("Rizovo"), QString::fromLatin1(AppIdentity::desktopFileName)}, *p.clock);
     m_trayUsage = std::make_unique<UsageModelMenuBarUsage>(*m_usage->model);
     m_menuBar = std::make_unique<MenuBarController>(*m_defaults, *m_trayUsage, *p.statusBar, *p.wakeMonitor);
     // The floating windows: the usage panel and the tray's popover share one QML engine, made on first use.
@@ -102,6 +113,8 @@ AppModel::AppModel(Platform& platform, std::unique_ptr<UserDefaults> defaults, Q
     connect(m_menuBar.get(), &MenuBarController::openWindowRequested, m_mainWindow.get(), &MainWindowController::show);
     connect(m_menuBar.get(), &MenuBarController::quitRequested, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
     connect(m_menuBar.get(), &MenuBarController::usagePanelRequested, m_usagePanel.get(), &UsagePanelController::show);
+    // "사용량 보기" on a usage notice.
+    connect(m_usageAlerts.get(), &UsageAlerts::showUsageRequested, m_usagePanel.get(), &UsagePanelController::show);
 
     UsageViewModel& usageModel = *m_usage->model;
     m_menuBarView = std::make_unique<MenuBarViewModel>(*m_defaults, *m_trayUsage, p.loginItem.get(),

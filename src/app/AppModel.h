@@ -23,7 +23,10 @@ class ProfileStore;
 class SettingsModel;
 class ShellModel;
 class TrayPopoverController;
+class UsageAlerts;
+class UsageAlertsSettingsModel;
 class UsageClient;
+class UsageHistory;
 class UsagePanelController;
 class UsagePresenter;
 class UsageViewModel;
@@ -43,9 +46,9 @@ class AppModel : public QObject
 public:
     /// Creates, in this order: the keypad link, the action runner, the binding store, the profile store, the
     /// window shell (palette, shell model, main-window controller), the router from the link's key presses to
-    /// the store, the usage path (credential store, client, model) and the tray controller with its view of
-    /// the usage. `platform` must outlive the model and hold every service; the colour-scheme monitor may be
-    /// missing.
+    /// the store, the usage path (credential store, client, model, history, alerts) and the tray controller
+    /// with its view of the usage. `platform` must outlive the model and hold every service; the colour-scheme monitor
+    /// may be missing.
     AppModel(Platform& platform, std::unique_ptr<UserDefaults> defaults, QObject* parent = nullptr);
     ~AppModel() override;
 
@@ -69,6 +72,12 @@ public:
     ClaudeCredentialStore* credentials() const;
     UsageClient* usageClient() const;
     UsageViewModel* usage() const;
+    /// The samples of every successful fetch (in memory until the start-up opens its file).
+    UsageHistory* usageHistory() const { return m_usageHistory.get(); }
+    /// The desktop notices about the usage (they follow the usage once the start-up starts them).
+    UsageAlerts* usageAlerts() const { return m_usageAlerts.get(); }
+    /// The backend of the tray tab's "사용량 알림" card.
+    UsageAlertsSettingsModel* usageAlertSettings() const { return m_usageAlertSettings.get(); }
     /// The tray controller (not started; a click on its icon toggles the popover).
     MenuBarController* menuBar() const { return m_menuBar.get(); }
     /// The floating usage panel (the deck's `usagePanel` action toggles it; the tray menu shows it).
@@ -89,12 +98,15 @@ private:
     std::unique_ptr<KeySendingStatus> m_keySending;
     std::unique_ptr<SettingsModel> m_settingsModel;
     std::unique_ptr<ShortcutRecorder> m_shortcutRecorder;
-    // Declared before the window so that it outlives the screen that shows it.
+    // Declared before the window so that they outlive the screen that shows them.
     std::unique_ptr<MenuBarViewModel> m_menuBarView;
+    std::unique_ptr<UsageAlertsSettingsModel> m_usageAlertSettings;
     std::unique_ptr<BindingScreenServices> m_bindingServices;
     std::unique_ptr<MainWindowController> m_mainWindow;
     std::unique_ptr<KeyPressRouter> m_keyRouter;
     std::unique_ptr<UsageStack> m_usage;
+    std::unique_ptr<UsageHistory> m_usageHistory;
+    std::unique_ptr<UsageAlerts> m_usageAlerts;
     std::unique_ptr<MenuBarUsage> m_trayUsage;
     std::unique_ptr<MenuBarController> m_menuBar;
     std::unique_ptr<UsagePresenter> m_usagePresenter;

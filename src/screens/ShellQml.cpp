@@ -76,6 +76,7 @@ void ShellQml::prepare(QQmlEngine& engine, const Objects& objects)
         engine.addImageProvider(QStringLiteral("statuspreview"), new StatusPreviewImageProvider(objects.menuBarView));
     }
     context->setContextProperty(QStringLiteral("bindingServices"), objects.bindingServices);
+    context->setContextProperty(QStringLiteral("usageAlertSettings"), objects.usageAlertSettings);
     if (objects.bindingServices) {
         engine.addImageProvider(
             QStringLiteral("desktopicon"),

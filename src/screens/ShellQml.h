@@ -35,6 +35,8 @@ public:
         MenuBarViewModel* menuBarView = nullptr;
         /// What the links and AI screens bind with (context property `bindingServices`); may be null.
         BindingScreenServices* bindingServices = nullptr;
+        /// The "사용량 알림" card's backend (`usageAlertSettings`); may be null.
+        QObject* usageAlertSettings = nullptr;
     };
 
     /// Registers the module's C++ types; safe to call more than once.

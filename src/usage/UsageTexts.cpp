@@ -38,4 +38,44 @@ QStringList bucketLines(const QList<UsageBucket>& buckets, const QDateTime& now)
     return lines;
 }
 
+QString momentText(const QDateTime& time, const QDateTime& now)
+{
+    if (!time.isValid())
+        return {};
+    const QDateTime local = time.toLocalTime();
+    const QString clock = local.toString(QStringLiteral("HH:mm"));
+    if (local.date() == now.toLocalTime().date())
+        return clock;
+    return QStringLiteral("%1월 %2일 %3")
+        .arg(QString::number(local.date().month()), QString::number(local.date().day()), clock);
+}
+
+QString paceText(const QDateTime& limitAt, const QDateTime& now)
+{
+    return QStringLiteral("이 속도면 %1에 한도에 도달해요").arg(momentText(limitAt, now));
+}
+
+QString thresholdSummary(const QString& label, int threshold)
+{
+    return QStringLiteral("%1 사용량이 %2%를 넘었어요").arg(label, QString::number(threshold));
+}
+
+QString thresholdBody(double utilization, const QDateTime& resetsAt, const QDateTime& now)
+{
+    const QString current = QStringLiteral("지금 ") + percentText(utilization);
+    if (!resetsAt.isValid())
+        return current;
+    return current + QStringLiteral(" · %1에 리셋돼요").arg(momentText(resetsAt, now));
+}
+
+QString resetSummary(const QString& label)
+{
+    return QStringLiteral("%1 한도가 초기화됐어요").arg(label);
+}
+
+QString resetBody()
+{
+    return QStringLiteral("다시 0%부터 시작해요");
+}
+
 } // namespace UsageTexts

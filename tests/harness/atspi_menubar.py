@@ -15,6 +15,7 @@ import sys
 import pyatspi
 
 import atspi_driver as at
+import settings_file
 
 
 def present(root, role, name):
@@ -109,7 +110,55 @@ def main():
     at.do_action(login, "Toggle")
     at.wait_for_state(login, pyatspi.STATE_CHECKED, present=False)
     at.wait_for(lambda: not os.path.exists(entry), 10, "the autostart entry to go")
-    print("menu bar: preview, style, slider, ring rows, taskbar/icon rule and launch at login driven by name")
+
+    check_usage_alerts(window)
+    print("menu bar: preview, style, slider, ring rows, taskbar/icon rule, launch at login and the usage alerts "
+          "driven by name")
+
+
+def check_usage_alerts(window):
+    """The "사용량 알림" card: the switch on by default, two threshold sliders of 50-100 % in steps of 5 whose
+    second never goes below the first, the reset notice; each stored at once under its key."""
+    config = os.environ["RIZOVO_APP_CONFIG"]
+    one_present(window, pyatspi.ROLE_HEADING, "사용량 알림")
+    alerts = one_present(window, pyatspi.ROLE_CHECK_BOX, "한도 알림")
+    if not at.has_state(alerts, pyatspi.STATE_CHECKED):
+        raise at.DriverError("the alerts start off: %s" % at.describe(alerts))
+    if alerts.description != "사용량이 정한 비율을 넘으면 알림을 보내요":
+        raise at.DriverError("the alerts switch's description is %r" % alerts.description)
+    first = one_present(window, pyatspi.ROLE_SLIDER, "첫 번째 알림")
+    second = one_present(window, pyatspi.ROLE_SLIDER, "두 번째 알림")
+    if at.value_of(first)[:3] != (80, 50, 100) or at.value_of(second)[:3] != (95, 50, 100):
+        raise at.DriverError("the thresholds read %r and %r" % (at.value_of(first), at.value_of(second)))
+
+    set_value(first, 90)
+    at.wait_for(lambda: at.value_of(first)[0] == 90, 10, "첫 번째 알림 at 90")
+    one_text(window, "90%")
+    # Below the first: the second stops at the first.
+    set_value(second, 60)
+    at.wait_for(lambda: at.value_of(second)[0] == 90, 10,
+                lambda: "두 번째 알림 held at the first's 90 (reads %r)" % (at.value_of(second),))
+    # Past the second: the first takes the second along.
+    set_value(first, 100)
+    at.wait_for(lambda: at.value_of(second)[0] == 100, 10, "두 번째 알림 raised to 100 with the first")
+
+    reset = one_present(window, pyatspi.ROLE_CHECK_BOX, "리셋되면 알리기")
+    if at.has_state(reset, pyatspi.STATE_CHECKED):
+        raise at.DriverError("the reset notice starts on")
+    at.do_action(reset, "Toggle")
+    at.wait_for_state(reset, pyatspi.STATE_CHECKED)
+    stored = lambda key: settings_file.raw_value(config, key)
+    at.wait_for(lambda: (stored("usageAlerts.first"), stored("usageAlerts.second"), stored("usageAlerts.onReset"))
+                == ("100", "100", "true"), 10,
+                lambda: "the stored thresholds and reset notice (%r)"
+                % ((stored("usageAlerts.first"), stored("usageAlerts.second"), stored("usageAlerts.onReset")),))
+
+    # Off: the rows that only matter while the alerts are on leave the tree.
+    at.do_action(alerts, "Toggle")
+    at.wait_for_state(alerts, pyatspi.STATE_CHECKED, present=False)
+    wait_hidden(window, pyatspi.ROLE_SLIDER, "첫 번째 알림")
+    wait_hidden(window, pyatspi.ROLE_CHECK_BOX, "리셋되면 알리기")
+    at.wait_for(lambda: stored("usageAlerts.enabled") == "false", 10, "usageAlerts.enabled stored as false")
 
 
 if __name__ == "__main__":

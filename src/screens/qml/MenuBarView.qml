@@ -345,6 +345,8 @@ Page {
         }
     }
 
+    UsageAlertsCard {}
+
     Card {
         objectName: "applicationCard"
         Layout.fillWidth: true
