@@ -98,6 +98,7 @@ set(RIZOVO_USAGE_SOURCES
   usage/UsageHistoryDatabase.cpp usage/UsageHistoryDatabase.h
   usage/UsageResponse.cpp usage/UsageResponse.h
   usage/UsageTexts.cpp usage/UsageTexts.h
+  usage/UsageTrend.cpp usage/UsageTrend.h
   usage/UsageViewModel.cpp usage/UsageViewModel.h)
 
 set(RIZOVO_BINDINGS_SOURCES
@@ -157,6 +158,7 @@ set(RIZOVO_SCREENS_SOURCES
   screens/UsageAlertsSettingsModel.cpp screens/UsageAlertsSettingsModel.h
   screens/panel/FloatingEngine.cpp screens/panel/FloatingEngine.h
   screens/panel/PopoverPlacement.cpp screens/panel/PopoverPlacement.h
+  screens/panel/Sparkline.cpp screens/panel/Sparkline.h
   screens/panel/TrayPopoverController.cpp screens/panel/TrayPopoverController.h
   screens/panel/UsagePanelController.cpp screens/panel/UsagePanelController.h
   screens/panel/UsagePanelRules.cpp screens/panel/UsagePanelRules.h
@@ -172,7 +174,7 @@ set(RIZOVO_QML_FILES
   DeviceNameEditor.qml DevicesView.qml KeycapMatchView.qml SettingsView.qml SignalBars.qml
   TestView.qml ShortcutsView.qml ShortcutRecorderButton.qml AccessibilityBanner.qml
   MenuBarPanel.qml MenuPanelButton.qml UsageBar.qml UsageContentView.qml UsagePanelView.qml
-  MenuBarView.qml UsageAlertsCard.qml
+  MenuBarView.qml UsageAlertsCard.qml BucketTrend.qml
   AIView.qml ApplicationChooser.qml CheckRow.qml ChosenItemRow.qml KeySelectionCard.qml LinksView.qml
   MacroEditorView.qml SegmentedPicker.qml TextFieldBox.qml)
 

@@ -92,6 +92,7 @@ AppModel::AppModel(Platform& platform, std::unique_ptr<UserDefaults> defaults, Q
     m_menuBar = std::make_unique<MenuBarController>(*m_defaults, *m_trayUsage, *p.statusBar, *p.wakeMonitor);
     // The floating windows: the usage panel and the tray's popover share one QML engine, made on first use.
     m_usagePresenter = std::make_unique<UsagePresenter>(m_usage->model.get(), m_actionRunner.get());
+    m_usagePresenter->setHistory(m_usageHistory.get(), p.clock.get());
     m_floatingQml = std::make_unique<FloatingEngine>(
         ShellQml::Objects{m_palette.get(), m_profile.get(), m_ble.get(), m_bindings.get(), m_shell.get()},
         m_usage->model.get(), m_usagePresenter.get());

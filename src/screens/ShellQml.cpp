@@ -21,6 +21,7 @@
 #include "screens/ShortcutsScreen.h"
 #include "screens/StatusPreviewImageProvider.h"
 #include "screens/TestScreen.h"
+#include "screens/panel/Sparkline.h"
 
 #include <QQmlContext>
 #include <QQmlEngine>
@@ -44,6 +45,7 @@ void ShellQml::registerTypes()
     qmlRegisterType<AiScreenModel>("Rizovo", 1, 0, "AiScreenModel");
     qmlRegisterType<MacroEditorModel>("Rizovo", 1, 0, "MacroEditorModel");
     qmlRegisterType<ApplicationChooserModel>("Rizovo", 1, 0, "ApplicationChooserModel");
+    qmlRegisterType<Sparkline>("Rizovo", 1, 0, "Sparkline");
     qmlRegisterUncreatableType<ScriptList>("Rizovo", 1, 0, "ScriptList",
                                            QStringLiteral("ScriptList belongs to the links screen's model"));
     qmlRegisterUncreatableMetaObject(KeypadLink::staticMetaObject, "Rizovo", 1, 0, "KeypadLink",

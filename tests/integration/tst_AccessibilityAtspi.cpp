@@ -1,7 +1,9 @@
 #include "HarnessProcess.h"
 #include "PrivateSystemBus.h"
 #include "TestTimeouts.h"
+#include "UsageTestServer.h"
 #include "XvfbServer.h"
+#include "usage/UsageHistoryDatabase.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -148,34 +150,41 @@ private Q_SLOTS:
         QTest::addColumn<bool>("bluez");
         QTest::addColumn<bool>("trayHost");
         QTest::addColumn<bool>("endsApp");
+        QTest::addColumn<bool>("usage");
         QTest::newRow("sidebar tabs and pressing 설정")
-            << QStringLiteral("atspi_sidebar.py") << false << QByteArray() << false << false << false;
+            << QStringLiteral("atspi_sidebar.py") << false << QByteArray() << false << false << false << false;
         QTest::newRow("test and shortcuts tabs, recording shortcuts")
-            << QStringLiteral("atspi_shortcuts.py") << false << QByteArray() << false << false << false;
+            << QStringLiteral("atspi_shortcuts.py") << false << QByteArray() << false << false << false << false;
         QTest::newRow("메뉴 막대 controls by name")
-            << QStringLiteral("atspi_menubar.py") << false << QByteArray() << false << false << false;
+            << QStringLiteral("atspi_menubar.py") << false << QByteArray() << false << false << false << false;
         QTest::newRow("links and AI screens bind keys, the chosen application launches")
-            << QStringLiteral("atspi_links_ai.py") << true << QByteArray() << false << false << false;
+            << QStringLiteral("atspi_links_ai.py") << true << QByteArray() << false << false << false << false;
         // Two bindings that type a harmless key, for the reset to clear.
         QTest::newRow("keycap matching, devices and the reset with the virtual keypad")
             << QStringLiteral("atspi_keypad_screens.py") << true
             << settingsHolding("KeyBindingStore.bindings",
                                "{\"3\":{\"shortcut\":{\"_0\":{\"keyCode\":0,\"modifiers\":0,\"display\":\"A\"}}},"
                                "\"7\":{\"shortcut\":{\"_0\":{\"keyCode\":0,\"modifiers\":0,\"display\":\"A\"}}}}")
-            << false << false << false;
+            << false << false << false << false;
         // A remembered keypad (C4:7A:00:00:00:01) that is away.
         QTest::newRow("an unknown keypad is offered, not connected")
             << QStringLiteral("atspi_unknown_keypad.py") << false
             << settingsHolding("BLEManager.knownDevices",
                                "[{\"id\":\"00000000-0000-0000-0000-C47A00000001\",\"originalName\":\"VER32-Iviziz\","
                                "\"lastSeen\":780000000}]")
-            << true << false << false;
+            << true << false << false << false;
         // A StatusNotifierItem host (mock_sni_watcher.py on the session bus), which the driver asks to click the
         // tray icon and its menu; the usage panel's key is 4. The run ends with the popover's "종료".
         QTest::newRow("tray popover and usage panel by name, 종료 quits")
             << QStringLiteral("atspi_tray_windows.py") << true
             << settingsHolding("KeyBindingStore.bindings", "{\"4\":{\"rura\":{\"_0\":\"usagePanel\"}}}") << false
-            << true << true;
+            << true << true << false;
+        // A Claude login, the usage stand-in and a usage history that rises towards the limit; the usage panel's
+        // key is 4.
+        QTest::newRow("usage panel's pace line by name")
+            << QStringLiteral("atspi_usage_pace.py") << true
+            << settingsHolding("KeyBindingStore.bindings", "{\"4\":{\"rura\":{\"_0\":\"usagePanel\"}}}") << false
+            << false << false << true;
     }
 
     void screenReaderScenario()
@@ -186,6 +195,7 @@ private Q_SLOTS:
         QFETCH(bool, bluez);
         QFETCH(bool, trayHost);
         QFETCH(bool, endsApp);
+        QFETCH(bool, usage);
         QTemporaryDir appHome;
         QVERIFY(appHome.isValid());
         QDir(appHome.path()).mkpath(QStringLiteral("config"));
@@ -211,6 +221,40 @@ private Q_SLOTS:
         const QString settingsFile = appHome.filePath(QStringLiteral("config/Rizovo/Rizovo.conf"));
         if (!settings.isEmpty())
             QVERIFY(writeFile(settingsFile, settings));
+
+        // A Claude login, the usage stand-in and a usage history (see atspi_usage_pace.py): the five-hour limit
+        // rose by 10 % every 20 minutes and is at 70 % now, so it reaches 100 % in about an hour.
+        UsageTestServer usageServer;
+        QDateTime paceAround;
+        if (usage) {
+            QVERIFY2(usageServer.start(), qPrintable(usageServer.error()));
+            const QDateTime now = QDateTime::currentDateTimeUtc();
+            const QDateTime fiveHourReset = now.addSecs(3 * 3600);
+            const QDateTime weekReset = now.addDays(3);
+            UsageTestServer::Answer answer;
+            answer.body = QStringLiteral(R"({"five_hour":{"utilization":70,"resets_at":"%1"},)"
+                                         R"("seven_day":{"utilization":40,"resets_at":"%2"}})")
+                              .arg(fiveHourReset.toString(Qt::ISODate), weekReset.toString(Qt::ISODate))
+                              .toUtf8();
+            // The start-up's fetch, and more should the panel find it a minute old on a slow machine.
+            for (int i = 0; i < 3; ++i)
+                QVERIFY(usageServer.enqueue(answer));
+            QVERIFY(writeFile(appHome.filePath(QStringLiteral("claude/.credentials.json")),
+                              R"({"claudeAiOauth":{"accessToken":"tok","expiresAt":4102444800000}})",
+                              QFile::ReadOwner | QFile::WriteOwner));
+            appEnv.insert(QStringLiteral("RIZOVO_API_BASE_URL"), usageServer.baseUrl());
+            appEnv.insert(QStringLiteral("RIZOVO_EXTRA_CA_FILE"), usageServer.caFile());
+            UsageHistoryDatabase history;
+            QVERIFY(history.open(appHome.filePath(QStringLiteral("data/Rizovo/usage.sqlite")), now));
+            QList<UsageSample> samples;
+            for (int i = 0; i < 3; ++i) {
+                const QDateTime time = now.addSecs(-20 * 60 * (3 - i));
+                samples.append({time, QStringLiteral("five_hour"), 40.0 + 10 * i, fiveHourReset});
+                samples.append({time, QStringLiteral("seven_day"), 40.0, weekReset});
+            }
+            QVERIFY(history.append(samples, now));
+            paceAround = now.addSecs(3600);
+        }
 
         // The stand-in bluetoothd on a private system bus, which rizovo and the driver both find through
         // DBUS_SYSTEM_BUS_ADDRESS.
@@ -254,6 +298,8 @@ private Q_SLOTS:
         driverEnv.insert(QStringLiteral("RIZOVO_APP_DISPLAY"), m_xvfb.display());
         if (bluez)
             driverEnv.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), systemBus->address());
+        if (usage)
+            driverEnv.insert(QStringLiteral("RIZOVO_PACE_AROUND"), QString::number(paceAround.toSecsSinceEpoch()));
         driver.setProcessEnvironment(driverEnv);
         driver.setProcessChannelMode(QProcess::MergedChannels);
         driver.start(QString::fromLatin1(kPython), {harnessFile(script)});

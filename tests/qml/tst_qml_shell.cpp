@@ -1,6 +1,7 @@
 #include "FakeActionRunner.h"
 #include "FakeApplicationCatalog.h"
 #include "FakeClipboard.h"
+#include "FakeClock.h"
 #include "FakeDesktop.h"
 #include "FakeFileChooser.h"
 #include "FakeKeyInjector.h"
@@ -27,6 +28,8 @@
 #include "screens/ShortcutRecorder.h"
 #include "screens/UiFont.h"
 #include "screens/panel/UsagePresenter.h"
+#include "usage/UsageHistory.h"
+#include "usage/UsageTexts.h"
 
 #include <QAccessible>
 #include <QJsonDocument>
@@ -460,6 +463,44 @@ private:
     FakeKeyInjector& m_injector;
 };
 
+/// The usage history behind the presenter's trends: a rising five-hour series that reaches the limit an hour
+/// from the fake now (before its reset in three hours), and a flat weekly one.
+class TrendFixture : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit TrendFixture(UsagePresenter& presenter) : m_presenter(presenter) { reset(); }
+
+    /// An empty history.
+    Q_INVOKABLE void reset()
+    {
+        m_presenter.setHistory(nullptr, nullptr);
+        m_history = std::make_unique<UsageHistory>(m_clock);
+        m_presenter.setHistory(m_history.get(), &m_clock);
+    }
+    Q_INVOKABLE void seed()
+    {
+        const QDateTime now = m_clock.now();
+        const QDateTime fiveHourReset = now.addSecs(3 * 3600);
+        const QDateTime weekReset = now.addDays(3);
+        QList<UsageSample> samples;
+        for (int i = 0; i < 4; ++i) {
+            const QDateTime time = now.addSecs(-20 * 60 * (3 - i));
+            samples.append({time, QStringLiteral("five_hour"), 40.0 + 10 * i, fiveHourReset});
+            samples.append({time, QStringLiteral("seven_day"), 40.0, weekReset});
+        }
+        m_history->addSamples(samples);
+    }
+    /// The pace line of the rising series.
+    Q_INVOKABLE QString risingPace() const { return UsageTexts::paceText(m_clock.now().addSecs(3600), m_clock.now()); }
+
+private:
+    UsagePresenter& m_presenter;
+    FakeClock m_clock;
+    std::unique_ptr<UsageHistory> m_history;
+};
+
 class Setup : public QObject
 {
     Q_OBJECT
@@ -502,6 +543,7 @@ public Q_SLOTS:
         engine->rootContext()->setContextProperty(QStringLiteral("a11y"), &m_a11y);
         // The usage content's presenter without a model or runner: its actions are only announced.
         engine->rootContext()->setContextProperty(QStringLiteral("usagePresenter"), &m_usagePresenter);
+        engine->rootContext()->setContextProperty(QStringLiteral("trends"), &m_trends);
     }
 
 private:
@@ -527,6 +569,7 @@ private:
     std::unique_ptr<BindingFakes> m_bindingFakes;
     std::unique_ptr<ScreensStage> m_stage;
     UsagePresenter m_usagePresenter{nullptr, nullptr};
+    TrendFixture m_trends{m_usagePresenter};
 };
 
 QUICK_TEST_MAIN_WITH_SETUP(qml_shell, Setup)

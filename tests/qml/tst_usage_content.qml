@@ -43,6 +43,7 @@ Item {
 
         function init() {
             triggered.clear()
+            trends.reset()
         }
 
         function make(properties) {
@@ -162,6 +163,40 @@ Item {
             verify(a11y.doAction(buttons[buttons.length - 1], "Press"))
             compare(triggered.count, 1)
             compare(triggered.signalArguments[0][0], 2) // the web page
+        }
+
+        // Under each bar the sparkline of the window's samples in the bucket's colour; the pace line only where
+        // the pace reaches the limit before the reset, as static text.
+        function test_trendsUnderTheBars() {
+            trends.seed()
+            const rising = bucket("5시간 세션", 70)
+            rising.key = "five_hour"
+            const flat = bucket("주간 · 전체", 40)
+            flat.key = "seven_day"
+            const none = bucket("주간 · Opus", 10)
+            none.key = "seven_day_opus"
+            const view = make({ state: 0, buckets: [rising, flat, none] })
+            const rows = findAll(view, "bucketRow")
+            compare(rows.length, 3)
+
+            const line = find(rows[0], "bucketSparkline")
+            verify(line.visible)
+            compare(line.points.length, 4)
+            compare(line.height, 16)
+            compare(line.width, find(rows[0], "bucketBar").width)
+            compare(line.color.toString(), Palette.orange.toString())
+            const pace = find(rows[0], "paceText")
+            verify(pace.visible)
+            compare(pace.text, trends.risingPace())
+            a11y.activate()
+            const node = a11y.describe(pace)
+            compare(node.name, trends.risingPace())
+            compare(node.role, 0x29) // QAccessible::StaticText
+
+            verify(find(rows[1], "bucketSparkline").visible)
+            compare(find(rows[1], "bucketSparkline").color.toString(), Palette.ink.toString())
+            verify(!find(rows[1], "paceText").visible, "a flat series has no pace line")
+            verify(!find(rows[2], "bucketSparkline").visible, "no samples, no sparkline")
         }
 
         function test_refreshIsANamedButton() {

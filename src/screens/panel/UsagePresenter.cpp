@@ -1,7 +1,11 @@
 #include "screens/panel/UsagePresenter.h"
 
 #include "bindings/ActionRunner.h"
+#include "core/Clock.h"
 #include "screens/panel/UsagePanelRules.h"
+#include "usage/UsageHistory.h"
+#include "usage/UsageTexts.h"
+#include "usage/UsageTrend.h"
 #include "usage/UsageViewModel.h"
 
 using namespace UsagePanelRules;
@@ -9,6 +13,38 @@ using namespace UsagePanelRules;
 UsagePresenter::UsagePresenter(UsageViewModel* usage, ActionRunner* runner, QObject* parent)
     : QObject(parent), m_usage(usage), m_runner(runner)
 {
+}
+
+void UsagePresenter::setHistory(UsageHistory* history, const Clock* clock)
+{
+    disconnect(m_historyObserver);
+    m_history = history;
+    m_clock = clock;
+    if (m_history && m_clock)
+        m_historyObserver = connect(m_history, &UsageHistory::changed, this, &UsagePresenter::updateTrends);
+    updateTrends();
+}
+
+void UsagePresenter::updateTrends()
+{
+    QVariantMap trends;
+    if (m_history && m_clock) {
+        const QDateTime now = m_clock->now();
+        for (const QString& key : m_history->keys()) {
+            const UsageTrend trend = UsageTrends::trend(key, m_history->samples(key), now);
+            QVariantList points;
+            points.reserve(trend.points.size());
+            for (const QPointF& point : trend.points)
+                points.append(point);
+            trends.insert(key, QVariantMap{{QStringLiteral("points"), points},
+                                           {QStringLiteral("pace"),
+                                            trend.limitAt ? UsageTexts::paceText(*trend.limitAt, now) : QString()}});
+        }
+    }
+    if (trends == m_trends)
+        return;
+    m_trends = trends;
+    Q_EMIT trendsChanged();
 }
 
 QString UsagePresenter::percentText(double utilization) const

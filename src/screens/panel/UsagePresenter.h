@@ -3,8 +3,11 @@
 #include <QDateTime>
 #include <QObject>
 #include <QVariant>
+#include <QVariantMap>
 
 class ActionRunner;
+class Clock;
+class UsageHistory;
 class UsageViewModel;
 
 /// What the usage content (in the panel and in the tray's popover) asks of C++: the texts of numbers and
@@ -13,10 +16,19 @@ class UsageViewModel;
 class UsagePresenter : public QObject
 {
     Q_OBJECT
+    /// By bucket key, how its figures moved in its current window: `points`, the sparkline's points (x and y
+    /// from 0 to 1), and `pace`, the pace line ("이 속도면 15:20에 한도에 도달해요") or "" when the pace does not
+    /// reach the limit before the reset. Empty without a history.
+    Q_PROPERTY(QVariantMap trends READ trends NOTIFY trendsChanged)
 
 public:
     /// `usage` and `runner` may be null (previews); the actions are then only announced.
     UsagePresenter(UsageViewModel* usage, ActionRunner* runner, QObject* parent = nullptr);
+
+    /// The history the trends come from, and the clock that tells where the windows are; both must outlive
+    /// the presenter (or be unset first).
+    void setHistory(UsageHistory* history, const Clock* clock);
+    QVariantMap trends() const { return m_trends; }
 
     /// "84%" for 84.6.
     Q_INVOKABLE QString percentText(double utilization) const;
@@ -40,12 +52,19 @@ public:
     Q_INVOKABLE void refresh();
 
 Q_SIGNALS:
+    void trendsChanged();
     /// An action ran (tests and previews watch this).
     void triggered(int action);
     /// An action took the user to another application; the windows showing the content close.
     void leftApplication();
 
 private:
+    void updateTrends();
+
     UsageViewModel* m_usage;
     ActionRunner* m_runner;
+    UsageHistory* m_history = nullptr;
+    const Clock* m_clock = nullptr;
+    QMetaObject::Connection m_historyObserver;
+    QVariantMap m_trends;
 };

@@ -116,6 +116,11 @@ ColumnLayout {
                     fraction: row.modelData.utilization / 100
                     color: row.tone
                 }
+                BucketTrend {
+                    Layout.fillWidth: true
+                    trend: root.presenter && root.presenter.trends ? root.presenter.trends[row.modelData.key] : undefined
+                    color: row.tone
+                }
                 Text {
                     text: row.reset
                     visible: text.length > 0
