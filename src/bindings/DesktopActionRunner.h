@@ -11,6 +11,7 @@
 #include <optional>
 
 class Clipboard;
+struct ClipboardText;
 class DisplayConfig;
 class FileChooser;
 class KeyInjector;
@@ -75,7 +76,9 @@ public:
     /// Asks for a folder without blocking and opens a Claude Code session there; a second call while the
     /// chooser is open brings it forward.
     void openCodeInChosenFolder();
-    /// Sends the clipboard's text, after `prompt` and a blank line when one is given, to a new chat.
+    /// Reads the clipboard without waiting and sends its text, after `prompt` and a blank line when one is
+    /// given, to a new chat; beeps when there is no text to send (none, only blanks, or the clipboard could not
+    /// be read in time or at all).
     void askWithClipboard(const std::optional<QString>& prompt);
     /// Opens Claude Code's configuration folder in the file manager; a missing folder opens nothing.
     void openConfigFolder();
@@ -124,6 +127,7 @@ public:
 
 private:
     bool passesTrustGate();
+    void sendClipboard(const std::optional<QString>& prompt, const ClipboardText& read);
     void openUrlText(const QString& text);
     void changeVolume(int step);
     void beep();
