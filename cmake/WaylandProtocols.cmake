@@ -2,8 +2,9 @@
 # vendored in src/platform/linux/wayland/protocols (those Debian 12 does not ship), ext-idle-notify-v1 from
 # wayland-protocols and org_kde_kwin_idle from plasma-wayland-protocols; and the libraries they use
 # (libwayland-client, and libxkbcommon for keysym names and the user's layout).
-#   rizovo_add_wayland_protocols(TARGET): adds the generated code to TARGET, its headers to TARGET's include
-#   path (<virtual-keyboard-unstable-v1-client.h>, …) and links the libraries publicly.
+#   rizovo_add_wayland_protocols(TARGET [XML...]): adds the generated code of the protocols (by default the ones
+#   above) to TARGET, its headers to TARGET's include path (<virtual-keyboard-unstable-v1-client.h>, …) and links
+#   the libraries publicly.
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(WaylandClient REQUIRED IMPORTED_TARGET wayland-client)
 pkg_check_modules(XkbCommon REQUIRED IMPORTED_TARGET xkbcommon)
@@ -23,9 +24,13 @@ set(RIZOVO_WAYLAND_PROTOCOL_FILES
   ${PLASMA_WAYLAND_PROTOCOLS_DIR}/idle.xml)
 
 function(rizovo_add_wayland_protocols target)
-  set(out ${CMAKE_CURRENT_BINARY_DIR}/wayland-protocols)
+  set(files ${ARGN})
+  if(NOT files)
+    set(files ${RIZOVO_WAYLAND_PROTOCOL_FILES})
+  endif()
+  set(out ${CMAKE_CURRENT_BINARY_DIR}/wayland-protocols-${target})
   file(MAKE_DIRECTORY ${out})
-  foreach(xml ${RIZOVO_WAYLAND_PROTOCOL_FILES})
+  foreach(xml ${files})
     get_filename_component(name ${xml} NAME_WE)
     if(name STREQUAL "idle")
       set(name kde-idle) # plasma-wayland-protocols' idle.xml: org_kde_kwin_idle

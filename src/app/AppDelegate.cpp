@@ -96,6 +96,8 @@ int AppDelegate::run(int argc, char** argv, const CommandLine& commandLine)
     // One Rizovo per user: a later plain launch hands over to the running one and ends; a virtual keypad run
     // would share its spare keycodes and settings, so it refuses instead.
     SingleInstance instance;
+    // A second launch hands its activation token to the running one, which uses it to take the focus.
+    instance.setActivationToken(qEnvironmentVariable("XDG_ACTIVATION_TOKEN"));
     if (const std::optional<int> status = instance.claimOrHandOver(commandLine.virtualKeypad))
         return *status;
     UiFont::apply();
@@ -147,7 +149,8 @@ int AppDelegate::run(int argc, char** argv, const CommandLine& commandLine)
         // 7. The window opens when asked to, or when nothing else would show the application.
         if (decision.openWindow)
             mainWindow.show();
-        QObject::connect(&instance, &SingleInstance::showRequested, &mainWindow, &MainWindowController::show);
+        QObject::connect(&instance, &SingleInstance::showRequested, &mainWindow,
+                         &MainWindowController::showWithActivationToken);
     }
     // Closing the last window quits only when the user does not want Rizovo in the background.
     QObject::connect(&app, &QGuiApplication::lastWindowClosed, &app, [decide] {

@@ -2,6 +2,7 @@
 
 #include "bindings/UsagePanelToggle.h"
 #include "core/BuildConfig.h"
+#include "core/LogCategories.h"
 #include "core/TextUtils.h"
 #include "core/UserDefaults.h"
 #include "platform/Clipboard.h"
@@ -375,8 +376,32 @@ void DesktopActionRunner::runLink(const LinkAction& action)
     }
 }
 
+bool DesktopActionRunner::supportsSystemAction(SystemAction action) const
+{
+    switch (action.value()) {
+    case SystemAction::mirroringToggle:
+        return m_displays.canMirror();
+    case SystemAction::sleepDisplay:
+        return m_system.offers(SystemFeature::DisplayOff);
+    case SystemAction::screenSaver:
+        return m_system.offers(SystemFeature::ScreenSaver);
+    default:
+        return true;
+    }
+}
+
+void DesktopActionRunner::refuseUnsupported(SystemAction action)
+{
+    qCInfo(lcBindings, "%s: this desktop offers no way to do it", qPrintable(action.rawValue()));
+    beep();
+}
+
 void DesktopActionRunner::runSystem(SystemAction action)
 {
+    if (!supportsSystemAction(action)) {
+        refuseUnsupported(action);
+        return;
+    }
     switch (action.value()) {
     case SystemAction::focusOn:
         runNamedShortcut(QString::fromUtf8(kFocusOnShortcut));

@@ -27,7 +27,8 @@ class UserDefaults;
 /// keystrokes and text are queued by the injector in the order they were asked for, and user shortcuts and
 /// system commands finish in the background. The only feedback of a failure is the beep, in exactly these
 /// cases: a user shortcut that fails or cannot start, a mute or volume change that fails, a mirroring toggle
-/// with fewer than two displays, and a clipboard action without text to send.
+/// with fewer than two displays, a clipboard action without text to send, and a system action this desktop
+/// offers no way to do.
 ///
 /// The runner is busy (`isBusy()`) while the folder chooser it opened waits for an answer and while the
 /// relaunch after a restart is pending.
@@ -99,6 +100,9 @@ public:
     QStringList listShortcuts() const;
     /// Mirrors every other display onto the main one, or ends mirroring when any display is mirrored.
     void toggleMirroring();
+    /// False for a system action this desktop offers no way to do (turning the displays off or mirroring them
+    /// on some Wayland desktops); pressing its key only beeps.
+    bool supportsSystemAction(SystemAction action) const;
 
     /// Where the Claude desktop app is installed, if it is.
     std::optional<QString> desktopAppURL() const;
@@ -128,6 +132,7 @@ public:
 private:
     bool passesTrustGate();
     void sendClipboard(const std::optional<QString>& prompt, const ClipboardText& read);
+    void refuseUnsupported(SystemAction action);
     void openUrlText(const QString& text);
     void changeVolume(int step);
     void beep();

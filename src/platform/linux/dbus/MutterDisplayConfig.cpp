@@ -182,14 +182,14 @@ MutterDisplayConfig::State stateFromWire(quint32 serial, const QList<WireMonitor
     return state;
 }
 
-const MutterDisplayConfig::Mode* currentMode(const MutterDisplayConfig::Monitor& monitor)
+const MutterDisplayConfig::Mode* preferredMode(const MutterDisplayConfig::Monitor& monitor)
 {
     for (const MutterDisplayConfig::Mode& mode : monitor.modes) {
-        if (mode.current)
+        if (mode.preferred)
             return &mode;
     }
     for (const MutterDisplayConfig::Mode& mode : monitor.modes) {
-        if (mode.preferred)
+        if (mode.current)
             return &mode;
     }
     return monitor.modes.isEmpty() ? nullptr : &monitor.modes.first();
@@ -340,7 +340,8 @@ QList<MutterDisplayConfig::LogicalMonitorConfig> MutterDisplayConfig::sideBySide
     QList<LogicalMonitorConfig> configs;
     int x = 0;
     for (const Monitor& monitor : state.monitors) {
-        const Mode* mode = currentMode(monitor);
+        // Back to each monitor's preferred mode: mirroring may have left it in a smaller common one.
+        const Mode* mode = preferredMode(monitor);
         if (!mode)
             continue;
         LogicalMonitorConfig config;

@@ -16,7 +16,7 @@
 /// (asked at start and whenever Mutter signals `MonitorsChanged`) and the questions are answered from it.
 /// Mirroring is `ApplyMonitorsConfig` with method 1 (temporary, as the displays settings would ask for it)
 /// and one logical monitor holding every monitor in a mode of one size they all have; ending it gives each
-/// monitor a logical monitor of its own, side by side from the left.
+/// monitor a logical monitor of its own in its preferred mode, side by side from the left.
 class MutterDisplayConfig final : public QObject, public DisplayConfig
 {
     Q_OBJECT
@@ -73,7 +73,7 @@ public:
     /// Every monitor of `state` in one logical monitor at the primary's place, each in its mode of the largest
     /// size that all of them have; none when they share no size.
     static std::optional<QList<LogicalMonitorConfig>> mirroredConfig(const State& state);
-    /// Each monitor in a logical monitor of its own at its current mode, side by side from the left, the
+    /// Each monitor in a logical monitor of its own at its preferred mode, side by side from the left, the
     /// primary kept.
     static QList<LogicalMonitorConfig> sideBySideConfig(const State& state);
 
