@@ -262,7 +262,8 @@ private Q_SLOTS:
         answered.start();
         rizovo.write("2\n");
         QVERIFY(keys.waitFor("Key pressed: 2", testTimeout(10000)));
-        QVERIFY2(answered.elapsed() < 1500, qPrintable(QStringLiteral("the next key took %1 ms").arg(answered.elapsed())));
+        QVERIFY2(answered.elapsed() < 1500,
+                 qPrintable(QStringLiteral("the next key took %1 ms").arg(answered.elapsed())));
         rizovo.closeWriteChannel();
         QVERIFY2(rizovo.waitForFinished(testTimeout(10000)), "rizovo did not give up on the clipboard and quit");
         QCOMPARE(rizovo.exitStatus(), QProcess::NormalExit);
@@ -274,7 +275,8 @@ private Q_SLOTS:
     }
 
     // Display off asks sway to turn both outputs off (Debian's sway 1.7 cannot really switch a headless output
-    // off, but its debug log shows the request); the next key press turns them on again.
+    // off, but its debug log shows the request); the next key press turns them on again (sway logs turning each
+    // on once at start and once more then).
     void displayOffUntilTheNextKey()
     {
         HeadlessSway sway;
@@ -292,9 +294,21 @@ private Q_SLOTS:
         QVERIFY(*done);
         QVERIFY(power.isOff());
         for (const char* name : {"HEADLESS-1", "HEADLESS-2"})
-            QTRY_VERIFY2_WITH_TIMEOUT(sway.log().contains(QByteArray("Turning off output ") + name), name, testTimeout());
+            QTRY_VERIFY2_WITH_TIMEOUT(sway.log().contains(QByteArray("Turning off output ") + name), name,
+                                      testTimeout());
         // The compositor reports the seat idle after a quiet moment; a key after that brings the outputs back.
-        QTRY_VERIFY_WITH_TIMEOUT((keyboard.tap(kKeyA), !power.isOff()), testTimeout());
+        // Keys closer together than that keep the seat busy, so they come with pauses longer than it.
+        QElapsedTimer sinceKey;
+        sinceKey.start();
+        const auto keyAfterAPause = [&] {
+            if (sinceKey.elapsed() > 3 * WlrDisplayPower::idleMsecs) {
+                keyboard.tap(kKeyA);
+                sinceKey.restart();
+            }
+            return !power.isOff();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(keyAfterAPause(), testTimeout());
+        QTRY_VERIFY_WITH_TIMEOUT(sway.log().count("Turning on output HEADLESS-") >= 4, testTimeout());
     }
 
     // The mirroring key with two outputs side by side: both at one position, then side by side again.
@@ -391,6 +405,8 @@ private Q_SLOTS:
         QVERIFY(!token.isEmpty());
         QProcess second;
         QProcessEnvironment secondEnvironment = environment;
+        // The launch only hands over its token: it needs no window of its own.
+        secondEnvironment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         secondEnvironment.insert(QStringLiteral("XDG_ACTIVATION_TOKEN"), QString::fromLatin1(token));
         second.setProcessEnvironment(secondEnvironment);
         second.setProcessChannelMode(QProcess::ForwardedErrorChannel);

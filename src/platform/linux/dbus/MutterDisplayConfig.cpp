@@ -229,7 +229,8 @@ void MutterDisplayConfig::registerTypes()
 MutterDisplayConfig::MutterDisplayConfig(const QDBusConnection& bus, QObject* parent) : QObject(parent), m_bus(bus)
 {
     registerTypes();
-    m_bus.connect(kService, kPath, kService, QStringLiteral("MonitorsChanged"), this, SLOT(refresh()));
+    if (!m_bus.connect(kService, kPath, kService, QStringLiteral("MonitorsChanged"), this, SLOT(refresh())))
+        qCWarning(lcDBus, "Mutter's display changes cannot be followed: %s", qPrintable(m_bus.lastError().message()));
     refresh();
 }
 

@@ -84,8 +84,10 @@ Q_SIGNALS:
     /// A new state was read.
     void stateChanged();
 
-private:
+private Q_SLOTS:
     void refresh();
+
+private:
     DisplayId idFor(const QString& connector) const;
     QString connectorFor(DisplayId id) const;
 

@@ -153,6 +153,8 @@ WlrDisplayConfig::WlrDisplayConfig(std::shared_ptr<WaylandClient> client, QObjec
 
 WlrDisplayConfig::~WlrDisplayConfig()
 {
+    for (const Pending& pending : m_pending)
+        zwlr_output_configuration_v1_destroy(pending.proxy);
     for (const Head& head : std::as_const(m_heads)) {
         for (const Mode& mode : head.modes)
             zwlr_output_mode_v1_destroy(mode.proxy);
@@ -268,11 +270,17 @@ std::optional<QSize> WlrDisplayConfig::commonModeSize(const QList<Head>& heads)
 
 bool WlrDisplayConfig::configureMirroring(const QList<DisplayId>& displays, DisplayId target)
 {
-    if (!m_manager || !m_client->isConnected())
+    if (!m_manager || !m_client->isConnected() || !head(target ? target : mainDisplay()))
         return false;
+    apply(displays, target, true);
+    return m_client->flush();
+}
+
+void WlrDisplayConfig::apply(const QList<DisplayId>& displays, DisplayId target, bool retry)
+{
     const Head* main = head(target ? target : mainDisplay());
-    if (!main)
-        return false;
+    if (!main || !m_manager)
+        return;
     QList<Head> taking;
     for (const Head& head : std::as_const(m_heads)) {
         if (head.id == main->id || displays.contains(head.id))
@@ -282,20 +290,21 @@ bool WlrDisplayConfig::configureMirroring(const QList<DisplayId>& displays, Disp
     const QPoint origin = main->hasPosition ? main->position : QPoint(0, 0);
 
     zwlr_output_configuration_v1* configuration = zwlr_output_manager_v1_create_configuration(m_manager, m_serial);
-    static const zwlr_output_configuration_v1_listener listener = {
-        [](void*, zwlr_output_configuration_v1* proxy) {
-            qCInfo(lcWayland, "The compositor applied the display arrangement");
-            zwlr_output_configuration_v1_destroy(proxy);
-        },
-        [](void*, zwlr_output_configuration_v1* proxy) {
-            qCWarning(lcWayland, "The compositor refused the display arrangement");
-            zwlr_output_configuration_v1_destroy(proxy);
-        },
-        [](void*, zwlr_output_configuration_v1* proxy) {
-            qCWarning(lcWayland, "The display arrangement was cancelled: the outputs changed meanwhile");
-            zwlr_output_configuration_v1_destroy(proxy);
-        }};
-    zwlr_output_configuration_v1_add_listener(configuration, &listener, this);
+    // The answer; a configuration made before we read the latest state is cancelled and asked once more.
+    static const zwlr_output_configuration_v1_listener listener = {[](void* data, zwlr_output_configuration_v1*) {
+                                                                       auto* pending = static_cast<Pending*>(data);
+                                                                       pending->self->answered(pending, "applied");
+                                                                   },
+                                                                   [](void* data, zwlr_output_configuration_v1*) {
+                                                                       auto* pending = static_cast<Pending*>(data);
+                                                                       pending->self->answered(pending, "refused");
+                                                                   },
+                                                                   [](void* data, zwlr_output_configuration_v1*) {
+                                                                       auto* pending = static_cast<Pending*>(data);
+                                                                       pending->self->answered(pending, "cancelled");
+                                                                   }};
+    m_pending.push_back({this, configuration, displays, target, retry});
+    zwlr_output_configuration_v1_add_listener(configuration, &listener, &m_pending.back());
     int x = origin.x();
     for (Head& head : m_heads) {
         const bool taken = head.id == main->id || displays.contains(head.id);
@@ -331,5 +340,22 @@ bool WlrDisplayConfig::configureMirroring(const QList<DisplayId>& displays, Disp
         head.hasPosition = true;
     }
     zwlr_output_configuration_v1_apply(configuration);
-    return m_client->flush();
+}
+
+void WlrDisplayConfig::answered(Pending* pending, const char* outcome)
+{
+    const Pending answer = *pending;
+    zwlr_output_configuration_v1_destroy(answer.proxy);
+    m_pending.remove_if([pending](const Pending& one) { return &one == pending; });
+    if (qstrcmp(outcome, "cancelled") != 0) {
+        qCInfo(lcWayland, "The compositor %s the display arrangement", outcome);
+        return;
+    }
+    if (!answer.retry) {
+        qCWarning(lcWayland, "The display arrangement was cancelled twice: the outputs keep changing");
+        return;
+    }
+    // Made before we had read the compositor's latest state: asked again with it.
+    apply(answer.displays, answer.target, false);
+    m_client->flush();
 }

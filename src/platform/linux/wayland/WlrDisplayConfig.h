@@ -9,10 +9,12 @@
 #include <QSize>
 #include <QString>
 
+#include <list>
 #include <memory>
 
 class WaylandClient;
 struct wl_output;
+struct zwlr_output_configuration_v1;
 struct zwlr_output_head_v1;
 struct zwlr_output_manager_v1;
 struct zwlr_output_mode_v1;
@@ -75,8 +77,21 @@ private:
     const Head* head(DisplayId id) const;
     QSize sizeOf(const Head& head) const;
     QList<const Head*> counted() const;
+    void apply(const QList<DisplayId>& displays, DisplayId target, bool retry);
+
+    /// A configuration sent and not answered yet, with what it was asked for.
+    struct Pending
+    {
+        WlrDisplayConfig* self = nullptr;
+        zwlr_output_configuration_v1* proxy = nullptr;
+        QList<DisplayId> displays;
+        DisplayId target = 0;
+        bool retry = false;
+    };
+    void answered(Pending* pending, const char* outcome);
 
     std::shared_ptr<WaylandClient> m_client;
+    std::list<Pending> m_pending;
     zwlr_output_manager_v1* m_manager = nullptr;
     uint32_t m_serial = 0;
     DisplayId m_nextId = 1;
