@@ -320,7 +320,7 @@ void SingleInstance::onNewConnection()
                     socket->abort();
                 return;
             }
-            const QByteArray line = socket->readLine(kMaxRequest);
+            const QByteArray line = socket->readLine(kMaxRequest + 1);
             QString token;
             bool known = line == kShowRequest;
             if (!known && line.startsWith(kShowWithTokenPrefix) && line.endsWith('\n')) {
