@@ -48,10 +48,11 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("desktop");
         QTest::addColumn<QStringList>("expected");
-        QTest::newRow("GNOME") << "gnome"
-                               << QStringList{
-                                      R"(org.freedesktop.DBus.Properties.Set ["org.gnome.Mutter.DisplayConfig", "PowerSaveMode", 3])",
-                                      R"(org.gnome.ScreenSaver.SetActive [true])"};
+        QTest::newRow("GNOME")
+            << "gnome"
+            << QStringList{
+                   R"(org.freedesktop.DBus.Properties.Set ["org.gnome.Mutter.DisplayConfig", "PowerSaveMode", 3])",
+                   R"(org.gnome.ScreenSaver.SetActive [true])"};
         QTest::newRow("KDE Plasma") << "kde"
                                     << QStringList{
                                            R"(org.kde.kglobalaccel.Component.invokeShortcut ["Turn Off Screen"])",
@@ -143,13 +144,14 @@ private Q_SLOTS:
         runner.runSystem(SystemAction::mirroringToggle);
         QTRY_VERIFY_WITH_TIMEOUT(calls(shell).size() == 5 && !displays.isInMirrorSet(displays.mainDisplay()),
                                  testTimeout());
-        QCOMPARE(calls(shell),
-                 (QStringList{
-                     R"(org.gnome.Mutter.DisplayConfig.GetCurrentState [])",
-                     R"(org.gnome.Mutter.DisplayConfig.ApplyMonitorsConfig [1, 1, [[0, 0, 1.0, 0, true, [["DP-1", "1280x720@60", {}], ["HDMI-1", "1280x720@60", {}]]]], {}])",
-                     R"(org.gnome.Mutter.DisplayConfig.GetCurrentState [])",
-                     R"(org.gnome.Mutter.DisplayConfig.ApplyMonitorsConfig [2, 1, [[0, 0, 1.0, 0, true, [["DP-1", "1920x1080@60", {}]]], [1920, 0, 1.0, 0, false, [["HDMI-1", "1280x720@60", {}]]]], {}])",
-                     R"(org.gnome.Mutter.DisplayConfig.GetCurrentState [])"}));
+        QCOMPARE(
+            calls(shell),
+            (QStringList{
+                R"(org.gnome.Mutter.DisplayConfig.GetCurrentState [])",
+                R"(org.gnome.Mutter.DisplayConfig.ApplyMonitorsConfig [1, 1, [[0, 0, 1.0, 0, true, [["DP-1", "1280x720@60", {}], ["HDMI-1", "1280x720@60", {}]]]], {}])",
+                R"(org.gnome.Mutter.DisplayConfig.GetCurrentState [])",
+                R"(org.gnome.Mutter.DisplayConfig.ApplyMonitorsConfig [2, 1, [[0, 0, 1.0, 0, true, [["DP-1", "1920x1080@60", {}]]], [1920, 0, 1.0, 0, false, [["HDMI-1", "1280x720@60", {}]]]], {}])",
+                R"(org.gnome.Mutter.DisplayConfig.GetCurrentState [])"}));
         QCOMPARE(desktop.beeps(), 0);
     }
 };

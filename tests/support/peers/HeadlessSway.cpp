@@ -33,7 +33,8 @@ bool HeadlessSway::start(const Options& options)
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("HEADLESS_SWAY_OUTPUTS"), QString::number(options.outputs));
-    environment.insert(QStringLiteral("HEADLESS_SWAY_DEBUG"), options.debugLog ? QStringLiteral("1") : QStringLiteral("0"));
+    environment.insert(QStringLiteral("HEADLESS_SWAY_DEBUG"),
+                       options.debugLog ? QStringLiteral("1") : QStringLiteral("0"));
     m_process.setProcessEnvironment(environment);
     m_process.start(QStringLiteral("/bin/sh"), {script});
     if (!m_process.waitForStarted(testTimeout(5000))) {

@@ -17,7 +17,7 @@ public:
 
     struct Options
     {
-        int outputs = 1;    ///< headless outputs of 1024x768, side by side
+        int outputs = 1;       ///< headless outputs of 1024x768, side by side
         bool debugLog = false; ///< sway logs at debug level (`log()`)
     };
 
