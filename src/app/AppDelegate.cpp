@@ -152,6 +152,9 @@ int AppDelegate::run(int argc, char** argv, const CommandLine& commandLine)
         QObject::connect(&instance, &SingleInstance::showRequested, &mainWindow,
                          &MainWindowController::showWithActivationToken);
     }
+    // The launcher's token was for our first window (Qt has used it if that opened): programs we start later
+    // must not inherit it.
+    qunsetenv("XDG_ACTIVATION_TOKEN");
     // Closing the last window quits only when the user does not want Rizovo in the background.
     QObject::connect(&app, &QGuiApplication::lastWindowClosed, &app, [decide] {
         if (decide().quitOnLastWindowClosed)

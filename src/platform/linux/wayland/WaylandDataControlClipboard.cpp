@@ -160,6 +160,7 @@ void WaylandDataControlClipboard::readText(QObject* context, Reply reply)
         finish(current, {ClipboardText::Status::TimedOut, {}});
     });
     if (!isAvailable()) {
+        qCWarning(lcWayland, "The clipboard cannot be read: the compositor's data control is gone");
         // Answered from the event loop like every other read.
         QTimer::singleShot(0, this, [this, &current] { finish(current, {ClipboardText::Status::Unavailable, {}}); });
         return;

@@ -66,6 +66,7 @@ void X11SelectionClipboard::readText(QObject* context, Reply reply)
         finish(current, {ClipboardText::Status::TimedOut, {}});
     });
     if (!m_display) {
+        qCWarning(lcX11, "The clipboard cannot be read: no X display");
         QTimer::singleShot(0, this, [this, &current] { finish(current, {ClipboardText::Status::Unavailable, {}}); });
         return;
     }
