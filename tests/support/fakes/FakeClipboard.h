@@ -20,6 +20,8 @@ public:
         reply(current());
     }
     void setText(const QString& text) override { m_text = text; }
+    /// What the clipboard holds now.
+    QString text() const { return m_text; }
 
     /// Answers the held reads with what the clipboard holds now.
     void answerHeldReads()
