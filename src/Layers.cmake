@@ -20,9 +20,11 @@ set(RIZOVO_PLATFORM_SOURCES
   platform/ApplicationCatalog.h
   platform/BleCentral.h platform/Clipboard.h platform/ColorSchemeMonitor.h platform/FileChooser.h
   platform/LoginItem.h platform/CredentialSource.h platform/Desktop.h
+  platform/Clipboard.cpp
   platform/Compositing.h platform/OutsideClickMonitor.h
   platform/DisplayConfig.h platform/FiniteInput.h platform/KeyInjector.h platform/KeypadIdentity.h
   platform/ModifierFlags.h platform/Notifier.h platform/ScriptsFolder.h platform/StatusBar.h platform/SystemControl.h
+  platform/ToplevelWindows.h
   platform/WakeMonitor.h
   platform/KeyJobQueue.cpp platform/KeyJobQueue.h
   platform/QueuedKeyInjector.cpp platform/QueuedKeyInjector.h
@@ -37,6 +39,13 @@ set(RIZOVO_PLATFORM_LINUX_SOURCES
   platform/linux/system/CommandSystemControl.cpp platform/linux/system/CommandSystemControl.h
   platform/linux/dbus/DBusNameOwner.cpp platform/linux/dbus/DBusNameOwner.h
   platform/linux/dbus/FreedesktopNotifier.cpp platform/linux/dbus/FreedesktopNotifier.h
+  platform/linux/dbus/DesktopScreenSaver.cpp platform/linux/dbus/DesktopScreenSaver.h
+  platform/linux/dbus/KdeDisplayPower.cpp platform/linux/dbus/KdeDisplayPower.h
+  platform/linux/dbus/MutterDisplayConfig.cpp platform/linux/dbus/MutterDisplayConfig.h
+  platform/linux/dbus/MutterDisplayPower.cpp platform/linux/dbus/MutterDisplayPower.h
+  platform/linux/DesktopBackendChoice.cpp platform/linux/DesktopBackendChoice.h
+  platform/linux/UnsupportedDisplayConfig.h
+  platform/linux/system/DisplayPower.h
   platform/linux/xdg/DesktopEntry.cpp platform/linux/xdg/DesktopEntry.h
   platform/linux/KeyBackendChoice.cpp platform/linux/KeyBackendChoice.h
   platform/linux/LinuxPlatform.cpp
@@ -52,7 +61,12 @@ set(RIZOVO_PLATFORM_LINUX_SOURCES
   platform/linux/xdg/XdgScriptsFolder.cpp platform/linux/xdg/XdgScriptsFolder.h
   platform/linux/system/SystemBell.cpp platform/linux/system/SystemBell.h
   platform/linux/UnavailableKeyInjector.cpp platform/linux/UnavailableKeyInjector.h
+  platform/linux/wayland/WaylandClient.cpp platform/linux/wayland/WaylandClient.h
+  platform/linux/wayland/WaylandDataControlClipboard.cpp platform/linux/wayland/WaylandDataControlClipboard.h
   platform/linux/wayland/WaylandKeyInjector.cpp platform/linux/wayland/WaylandKeyInjector.h
+  platform/linux/wayland/WlrDisplayConfig.cpp platform/linux/wayland/WlrDisplayConfig.h
+  platform/linux/wayland/WlrDisplayPower.cpp platform/linux/wayland/WlrDisplayPower.h
+  platform/linux/wayland/WlrToplevelWindows.cpp platform/linux/wayland/WlrToplevelWindows.h
   platform/linux/wayland/WaylandKeymap.cpp platform/linux/wayland/WaylandKeymap.h
   platform/linux/wayland/WaylandLayoutKeysyms.cpp platform/linux/wayland/WaylandLayoutKeysyms.h
   platform/linux/wayland/WaylandKeyTable.cpp platform/linux/wayland/WaylandKeyTable.h
@@ -65,6 +79,7 @@ set(RIZOVO_PLATFORM_LINUX_SOURCES
   platform/linux/x11/X11ModifierGuard.cpp platform/linux/x11/X11ModifierGuard.h
   platform/linux/x11/X11KeyTable.cpp platform/linux/x11/X11KeyTable.h
   platform/linux/x11/X11OutsideClickMonitor.cpp platform/linux/x11/X11OutsideClickMonitor.h
+  platform/linux/x11/X11SelectionClipboard.cpp platform/linux/x11/X11SelectionClipboard.h
   platform/linux/x11/X11SpareKeycodes.cpp platform/linux/x11/X11SpareKeycodes.h
   platform/linux/x11/X11TypingPlanner.cpp platform/linux/x11/X11TypingPlanner.h
   platform/linux/x11/X11WindowFinder.cpp platform/linux/x11/X11WindowFinder.h

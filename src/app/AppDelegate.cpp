@@ -103,6 +103,8 @@ int AppDelegate::run(int argc, char** argv, const CommandLine& commandLine)
     // One Rizovo per user: a later plain launch hands over to the running one and ends; a virtual keypad run
     // would share its spare keycodes and settings, so it refuses instead.
     SingleInstance instance;
+    // A second launch hands its activation token to the running one, which uses it to take the focus.
+    instance.setActivationToken(qEnvironmentVariable("XDG_ACTIVATION_TOKEN"));
     if (const std::optional<int> status = instance.claimOrHandOver(commandLine.virtualKeypad))
         return *status;
     UiFont::apply();
@@ -158,7 +160,8 @@ int AppDelegate::run(int argc, char** argv, const CommandLine& commandLine)
         // 7. The window opens when asked to, or when nothing else would show the application.
         if (decision.openWindow)
             mainWindow.show();
-        QObject::connect(&instance, &SingleInstance::showRequested, &mainWindow, &MainWindowController::show);
+        QObject::connect(&instance, &SingleInstance::showRequested, &mainWindow,
+                         &MainWindowController::showWithActivationToken);
     }
     // Scripts and status bars reach the running app on the session bus; without windows its window methods do
     // nothing.
@@ -169,6 +172,10 @@ int AppDelegate::run(int argc, char** argv, const CommandLine& commandLine)
     }
     AppBus bus(*model.ble(), *model.usage(), std::move(windows));
     bus.publish(QDBusConnection::sessionBus());
+
+    // The launcher's token was for our first window (Qt has used it if that opened): programs we start later
+    // must not inherit it.
+    qunsetenv("XDG_ACTIVATION_TOKEN");
 
     // Closing the last window quits only when the user does not want Rizovo in the background.
     QObject::connect(&app, &QGuiApplication::lastWindowClosed, &app, [decide] {

@@ -21,6 +21,7 @@ class KeyboardCapture;
 class OutsideClickMonitor;
 class Compositing;
 class ApplicationCatalog;
+class ToplevelWindows;
 class Notifier;
 
 /// The platform services the application needs, built once by `makePlatform()` and handed to the
@@ -47,6 +48,8 @@ struct Platform
     std::unique_ptr<LoginItem> loginItem;
     /// Presses outside the floating windows; missing where the session does not let us see them.
     std::unique_ptr<OutsideClickMonitor> outsideClicks;
+    /// The desktop's open windows and the focused one; missing where the desktop does not show them to us.
+    std::unique_ptr<ToplevelWindows> toplevelWindows;
     /// Whether windows may be translucent; missing means they may not.
     std::unique_ptr<Compositing> compositing;
     /// The desktop's notifications; missing means none are shown.

@@ -345,3 +345,17 @@ QString MenuBarViewModel::previewDescription() const
         text += QStringLiteral(", ") + UsageTexts::percentText(*value);
     return text;
 }
+
+QString MenuBarViewModel::showDockDetail() const
+{
+    return m_windowListedWhileOpen ? QStringLiteral("Wayland에서는 창이 열려 있는 동안 작업 표시줄에 나와요")
+                                   : QStringLiteral("끄면 창이 작업 표시줄과 창 전환 목록에 나오지 않아요");
+}
+
+void MenuBarViewModel::setWindowListedWhileOpen(bool listed)
+{
+    if (listed == m_windowListedWhileOpen)
+        return;
+    m_windowListedWhileOpen = listed;
+    Q_EMIT showDockDetailChanged();
+}

@@ -201,7 +201,7 @@ private Q_SLOTS:
         QVERIFY(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
 
         KeyBindings bindings;
-        bindings.insert(5, KeyAction::link(LinkAction::runShortcut(QStringLiteral("기록"))));
+        bindings.insert(5, KeyAction::link(LinkAction::runScript(QStringLiteral("기록"))));
         QFile settings(config + QStringLiteral("/Rizovo/Rizovo.conf"));
         QVERIFY(settings.open(QIODevice::WriteOnly));
         settings.write("[General]\napp.openWindowAtLaunch=false\nKeyBindingStore.bindings=\"" +
