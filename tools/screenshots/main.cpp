@@ -13,6 +13,7 @@
 #include "app/AppModel.h"
 #include "app/MainWindowController.h"
 #include "bindings/KeyBindingStore.h"
+#include "core/Clock.h"
 #include "core/UserDefaults.h"
 #include "keypad/BLEManager.h"
 #include "platform/KeypadIdentity.h"
@@ -26,6 +27,7 @@
 #include "screens/UiFont.h"
 #include "screens/panel/FloatingEngine.h"
 #include "screens/panel/UsagePresenter.h"
+#include "usage/UsageHistory.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -158,11 +160,48 @@ bool grabFloating(QQuickView& view, const QString& outputDir, const QString& nam
     return true;
 }
 
+// A history behind the loaded states' buckets, so the sparklines show: the five-hour and the weekly limit rise
+// fast enough to reach 100 % before their resets (a pace line each), Opus rises slowly, the others stay flat.
+void seedHistory(UsageHistory& history, const QDateTime& now)
+{
+    struct Series
+    {
+        const char* key;
+        QDateTime resetsAt;
+        qint64 spanSeconds;
+        double from;
+        double to;
+    };
+    const QList<Series> series{
+        {"five_hour", now.addSecs(3 * 3600), 90 * 60, 10.0, 42.7},
+        {"seven_day", now.addDays(3), 4 * 24 * 3600, 20.0, 84.6},
+        {"seven_day_opus", now.addDays(3), 4 * 24 * 3600, 85.0, 91.2},
+        {"seven_day_sonnet", QDateTime(), 4 * 24 * 3600, 12.0, 12.0},
+        {"seven_day_oauth_apps", now.addDays(5), 2 * 24 * 3600, 0.0, 0.0},
+    };
+    QList<UsageSample> samples;
+    constexpr int steps = 24;
+    for (const Series& s : series) {
+        for (int i = 0; i <= steps; ++i) {
+            const double share = double(i) / steps;
+            // A little unevenness, as real use has.
+            const double wobble = (i % 3 == 1 && i < steps) ? 0.04 * (s.to - s.from) : 0.0;
+            samples.append({now.addSecs(-qint64(s.spanSeconds * (1 - share))), QString::fromLatin1(s.key),
+                            s.from + (s.to - s.from) * share + wobble, s.resetsAt});
+        }
+    }
+    history.addSamples(samples);
+}
+
 // The usage panel in every state, light and dark, translucent (with a compositor) and opaque; and the popover.
 int renderFloating(AppModel& model, const QString& outputDir, bool panel, bool popover)
 {
     int failures = 0;
+    SystemClock clock;
+    UsageHistory history(clock);
+    seedHistory(history, clock.now());
     UsagePresenter presenter(nullptr, nullptr);
+    presenter.setHistory(&history, &clock);
     const ShellQml::Objects objects{model.palette(), model.profile(), model.ble(), model.bindings(), model.shell()};
     for (const auto& [state, snapshot] : usageStates()) {
         const bool wanted =

@@ -30,7 +30,7 @@ ColumnLayout {
         Accessible.name: text
         Accessible.ignored: !visible
         text: root.pace
-        wrapMode: Text.Wrap
+        elide: Text.ElideRight
         font.pixelSize: 11
         color: Palette.orange
     }

@@ -14,7 +14,6 @@ Card {
     Accessible.name: "사용량 알림"
     Layout.fillWidth: true
     visible: !!alerts
-    spacing: 4
 
     Text {
         Accessible.role: Accessible.Heading
@@ -23,6 +22,7 @@ Card {
         font.pixelSize: 14
         font.weight: Font.DemiBold
         color: Palette.primary
+        Layout.bottomMargin: 6
     }
     ToggleRow {
         objectName: "alertsEnabledRow"
@@ -36,6 +36,8 @@ Card {
         active: card.on
         visible: active
         Layout.fillWidth: true
+        Layout.topMargin: 5
+        Layout.bottomMargin: 5
         sourceComponent: SliderRow {
             objectName: "firstAlertRow"
             title: "첫 번째 알림"
@@ -51,6 +53,8 @@ Card {
         active: card.on
         visible: active
         Layout.fillWidth: true
+        Layout.topMargin: 5
+        Layout.bottomMargin: 5
         sourceComponent: SliderRow {
             id: secondRow
             objectName: "secondAlertRow"
@@ -74,6 +78,8 @@ Card {
         active: card.on
         visible: active
         Layout.fillWidth: true
+        Layout.topMargin: 5
+        Layout.bottomMargin: 5
         sourceComponent: ToggleRow {
             objectName: "alertOnResetRow"
             symbol: "arrow.counterclockwise"
