@@ -121,8 +121,9 @@ private Q_SLOTS:
         QSignalSpy actions(&notifier, &Notifier::actionInvoked);
         notifier.send(notice(QStringLiteral("body")));
         QVERIFY(waitForNotices(1));
-        // The service answers Notify before it signals anything, so the notifier knows the id by then.
         const uint id = uint(notices().first().value("id").toInt());
+        // The service's answer to Notify may still be on its way to the notifier.
+        QTRY_COMPARE_WITH_TIMEOUT(notifier.noticesWithActions(), 1, testTimeout());
 
         // Another connection sends the very signal: not the owner, so not counted. It goes out before the control
         // call, so it reaches the notifier before anything the service sends after that call.
@@ -139,9 +140,11 @@ private Q_SLOTS:
         // Once the notice is closed its actions are gone.
         QVERIFY(m_service->check(QStringLiteral("Close"), {id}));
         QVERIFY(m_service->check(QStringLiteral("InvokeAction"), {id, QStringLiteral("show-usage")}));
+        QTRY_COMPARE_WITH_TIMEOUT(notifier.noticesWithActions(), 0, testTimeout());
         notifier.send(notice(QStringLiteral("second")));
         QVERIFY(waitForNotices(2));
         const uint second = uint(notices().last().value("id").toInt());
+        QTRY_COMPARE_WITH_TIMEOUT(notifier.noticesWithActions(), 1, testTimeout());
         QVERIFY(m_service->check(QStringLiteral("InvokeAction"), {second, QStringLiteral("show-usage")}));
         QTRY_COMPARE_WITH_TIMEOUT(actions.count(), 2, testTimeout());
     }

@@ -206,6 +206,8 @@ private Q_SLOTS:
         QVERIFY(app.fetched());
         const QList<QJsonObject> sent = noticesSettled(*app.notifier);
         QCOMPARE(sent.size(), 1);
+        // The service's answer to the notice may still be on its way to the notifier.
+        QTRY_COMPARE_WITH_TIMEOUT(app.notifier->noticesWithActions(), 1, testTimeout());
         UsagePanelController& panel = *app.model->usagePanel();
         QVERIFY(!panel.isShown());
         QVERIFY(m_service->check(QStringLiteral("InvokeAction"),

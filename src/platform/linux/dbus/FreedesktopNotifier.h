@@ -30,6 +30,9 @@ public:
     static QString escapedBody(const QString& text);
     /// Notices held until the service has told whether it reads markup (dropped if there is none).
     int waitingNotices() const { return int(m_waiting.size()); }
+    /// Notices on screen whose actions are reported: a notice counts once the service's answer to it has been
+    /// read, which may come a moment after the service has shown it.
+    int noticesWithActions() const { return int(m_shown.size()); }
 
 private Q_SLOTS:
     void onActionInvoked(const QDBusMessage& message);
