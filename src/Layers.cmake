@@ -76,6 +76,7 @@ set(RIZOVO_KEYPAD_SOURCES
   keypad/DeviceRecord.cpp keypad/DeviceRecord.h
   keypad/DeviceRegistry.cpp keypad/DeviceRegistry.h
   keypad/DisconnectReason.cpp keypad/DisconnectReason.h
+  keypad/FoundKeypads.cpp keypad/FoundKeypads.h
   keypad/KeyEvent.h
   keypad/KeyMap.cpp keypad/KeyMap.h
   keypad/KeyMapping.cpp keypad/KeyMapping.h
@@ -99,6 +100,7 @@ set(RIZOVO_BINDINGS_SOURCES
   bindings/KeyAction.h
   bindings/KeyBindingStore.cpp bindings/KeyBindingStore.h
   bindings/KeyBindingsCodec.cpp bindings/KeyBindingsCodec.h
+  bindings/LaunchLimit.cpp bindings/LaunchLimit.h
   bindings/LinkAction.cpp bindings/LinkAction.h
   bindings/MacroAction.cpp bindings/MacroAction.h
   bindings/RuraAction.cpp bindings/RuraAction.h
