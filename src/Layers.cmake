@@ -177,6 +177,7 @@ set(RIZOVO_APP_SOURCES
   app/MainWindowController.cpp app/MainWindowController.h
   app/SingleInstance.cpp app/SingleInstance.h
   app/StartupPolicy.cpp app/StartupPolicy.h
+  app/TerminationSignals.cpp app/TerminationSignals.h
   app/UsageCommand.cpp app/UsageCommand.h
   app/UsageStack.cpp app/UsageStack.h)
 

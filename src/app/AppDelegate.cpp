@@ -7,7 +7,9 @@
 #include "app/MainWindowController.h"
 #include "app/SingleInstance.h"
 #include "app/StartupPolicy.h"
+#include "app/TerminationSignals.h"
 #include "bindings/ActionRunner.h"
+#include "core/LogCategories.h"
 #include "core/OwnEnvironment.h"
 #include "core/UserDefaults.h"
 #include "menubar/MenuBarController.h"
@@ -17,8 +19,9 @@
 #include "screens/UiFont.h"
 
 #include <QApplication>
-#include <QQuickWindow>
+#include <QQuickView>
 #include <QSystemTrayIcon>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -116,6 +119,11 @@ int AppDelegate::run(int argc, char** argv, const CommandLine& commandLine)
     // the tray controller; key presses reach the bindings from now on.
     AppModel model(platform, std::move(defaults));
     UserDefaults& settings = model.defaults();
+    // A quit (the tray's "종료", the end of the virtual keypad's input, SIGTERM) writes what still waits for a
+    // merged write.
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &settings, &UserDefaults::flush);
+    TerminationSignals terminationSignals;
+    QObject::connect(&terminationSignals, &TerminationSignals::received, &app, &QCoreApplication::quit);
     MainWindowController& mainWindow = *model.mainWindow();
     QObject::connect(model.ble(), &BLEManager::keyPressed, &keyPressPrinter,
                      [&keyPressPrinter](qint64, qint64 raw) { keyPressPrinter.print(raw); });
@@ -148,12 +156,27 @@ int AppDelegate::run(int argc, char** argv, const CommandLine& commandLine)
         if (decision.openWindow)
             mainWindow.show();
         QObject::connect(&instance, &SingleInstance::showRequested, &mainWindow, &MainWindowController::show);
+        // Panels often start after the autostart entries: the tray gets time to appear, and when none has (or
+        // the icon is off) the window opens, so Rizovo never runs with nothing to see or click.
+        QTimer::singleShot(StartupPolicy::trayWait, &mainWindow, [&settings, &mainWindow] {
+            const bool trayNow = QSystemTrayIcon::isSystemTrayAvailable();
+            const bool windowOpen = mainWindow.window() && mainWindow.window()->isVisible();
+            if (!windowOpen && opensWindowAfterTrayWait(StartupSettings::read(settings, trayNow))) {
+                qCInfo(lcApp, "No tray icon is shown %lld s after start; opening the window",
+                       qint64(std::chrono::duration_cast<std::chrono::seconds>(StartupPolicy::trayWait).count()));
+                mainWindow.show();
+            }
+        });
     }
-    // Closing the last window quits only when the user does not want Rizovo in the background.
-    QObject::connect(&app, &QGuiApplication::lastWindowClosed, &app, [decide] {
+    // Closing the last window quits only when the user does not want Rizovo in the background; so does closing
+    // the main window while the usage panel or the tray's popover is still up.
+    const auto quitUnlessInBackground = [decide] {
         if (decide().quitOnLastWindowClosed)
             QCoreApplication::quit();
-    });
+    };
+    QObject::connect(&app, &QGuiApplication::lastWindowClosed, &app, quitUnlessInBackground);
+    QObject::connect(&mainWindow, &MainWindowController::closedByUser, &app, quitUnlessInBackground,
+                     Qt::QueuedConnection);
 
     return QApplication::exec();
 }
