@@ -38,6 +38,14 @@ MainWindowController::~MainWindowController()
     m_engine.reset();
 }
 
+void MainWindowController::showWithActivationToken(const QString& token)
+{
+    if (!token.isEmpty())
+        qputenv("XDG_ACTIVATION_TOKEN", token.toLatin1());
+    show();
+    qunsetenv("XDG_ACTIVATION_TOKEN");
+}
+
 void MainWindowController::show()
 {
     if (!m_window)

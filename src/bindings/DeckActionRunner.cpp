@@ -218,7 +218,19 @@ void DeckActionRunner::openCodeInChosenFolder()
 
 void DeckActionRunner::askWithClipboard(const std::optional<QString>& prompt)
 {
-    QString text = m_clipboard.text();
+    // The clipboard's owner hands the text over later (or never): the runner stays busy until the read ends.
+    ++m_background;
+    m_clipboard.readText(this, [this, prompt](const ClipboardText& read) {
+        sendClipboard(prompt, read);
+        finishBackground();
+    });
+}
+
+void DeckActionRunner::sendClipboard(const std::optional<QString>& prompt, const ClipboardText& read)
+{
+    // Nothing rather than stale or partial text: an owner that did not answer, or a session that lets us read
+    // no clipboard now, beeps like an empty one (the clipboard says why in the log).
+    QString text = read.status == ClipboardText::Status::Text ? read.text : QString();
     if (text.trimmed().isEmpty()) {
         m_desktop.beep();
         return;

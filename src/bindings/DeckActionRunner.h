@@ -10,6 +10,7 @@
 #include <optional>
 
 class Clipboard;
+struct ClipboardText;
 class FileChooser;
 class UsagePanelToggle;
 class UserDefaults;
@@ -66,7 +67,9 @@ public:
     /// Asks for a folder without blocking and opens a Claude Code session there; a second call while the
     /// chooser is open brings it forward.
     void openCodeInChosenFolder();
-    /// Sends the clipboard's text, after `prompt` and a blank line when one is given, to a new chat.
+    /// Reads the clipboard without waiting and sends its text, after `prompt` and a blank line when one is
+    /// given, to a new chat; beeps when there is no text to send (none, only blanks, or the clipboard could not
+    /// be read in time or at all).
     void askWithClipboard(const std::optional<QString>& prompt);
     /// Opens Claude Code's configuration folder in the file manager; a missing folder opens nothing.
     void openConfigFolder();
@@ -107,6 +110,7 @@ Q_SIGNALS:
     void workFinished();
 
 private:
+    void sendClipboard(const std::optional<QString>& prompt, const ClipboardText& read);
     void finishBackground();
 
     Desktop& m_desktop;

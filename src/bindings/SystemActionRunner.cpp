@@ -1,6 +1,7 @@
 #include "bindings/SystemActionRunner.h"
 
 #include "bindings/ScriptRunner.h"
+#include "core/LogCategories.h"
 #include "platform/Desktop.h"
 #include "platform/DisplayConfig.h"
 #include "platform/SystemControl.h"
@@ -13,8 +14,27 @@ SystemActionRunner::SystemActionRunner(SystemControl& system, DisplayConfig& dis
 {
 }
 
+bool SystemActionRunner::supports(SystemAction action) const
+{
+    switch (action.value()) {
+    case SystemAction::mirroringToggle:
+        return m_displays.canMirror();
+    case SystemAction::sleepDisplay:
+        return m_system.offers(SystemFeature::DisplayOff);
+    case SystemAction::screenSaver:
+        return m_system.offers(SystemFeature::ScreenSaver);
+    default:
+        return true;
+    }
+}
+
 void SystemActionRunner::run(SystemAction action)
 {
+    if (!supports(action)) {
+        qCInfo(lcBindings, "%s: this desktop offers no way to do it", qPrintable(action.rawValue()));
+        m_desktop.beep();
+        return;
+    }
     switch (action.value()) {
     case SystemAction::focusOn:
     case SystemAction::focusOff:

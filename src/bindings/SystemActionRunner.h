@@ -11,8 +11,9 @@ class SystemControl;
 
 /// Runs the system actions of links: Focus through the user's two Focus scripts, display mirroring and
 /// settings, display sleep, lock, screen saver, mute and volume, area screenshot. Calls return at once; mute
-/// and volume finish in the background. Beeps when mute or volume cannot be changed and when there are fewer
-/// than two displays to mirror; every other failure is silent.
+/// and volume finish in the background. Beeps when mute or volume cannot be changed, when there are fewer
+/// than two displays to mirror and when this desktop offers no way to do the action; every other failure is
+/// silent.
 class SystemActionRunner : public QObject
 {
     Q_OBJECT
@@ -25,6 +26,9 @@ public:
                        QObject* parent = nullptr);
 
     void run(SystemAction action);
+    /// False for a system action this desktop offers no way to do (turning the displays off or mirroring them
+    /// on some Wayland desktops); pressing its key only beeps.
+    bool supports(SystemAction action) const;
     /// Mirrors every other display onto the main one, or ends mirroring when any display is mirrored.
     void toggleMirroring();
     /// True while a mute or volume change is under way.

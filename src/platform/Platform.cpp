@@ -17,6 +17,7 @@
 #include "platform/ScriptsFolder.h"
 #include "platform/StatusBar.h"
 #include "platform/SystemControl.h"
+#include "platform/ToplevelWindows.h"
 #include "platform/WakeMonitor.h"
 
 Platform::Platform() = default;

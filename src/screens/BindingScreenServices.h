@@ -51,6 +51,17 @@ public:
         });
     }
 
+    /// Whether this desktop can do a system action (the links screen marks the ones it cannot); all can
+    /// until set.
+    void setSystemActionSupport(std::function<bool(const QString& rawValue)> supports)
+    {
+        m_systemActionSupport = std::move(supports);
+    }
+    bool supportsSystemAction(const QString& rawValue) const
+    {
+        return !m_systemActionSupport || m_systemActionSupport(rawValue);
+    }
+
     /// Shows the scripts folder in the file manager, creating it first when it does not exist yet.
     bool openScriptsFolder();
 
@@ -66,5 +77,6 @@ private:
     FileChooser& m_fileChooser;
     Clipboard& m_clipboard;
     ApplicationCatalog& m_applications;
+    std::function<bool(const QString&)> m_systemActionSupport;
     QThreadPool m_pool;
 };

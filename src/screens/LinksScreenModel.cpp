@@ -136,15 +136,22 @@ QString LinksScreenModel::markedSystem() const
     return link && link->kind() == LinkAction::Kind::system ? link->systemAction().rawValue() : QString();
 }
 
+QString LinksScreenModel::unsupportedDetail()
+{
+    return QStringLiteral("이 데스크톱에서는 지원하지 않아요");
+}
+
 QVariantList LinksScreenModel::systemGroups() const
 {
     QVariantList groups;
     for (const SystemAction::Group group : SystemAction::allGroups()) {
         QVariantList actions;
         for (const SystemAction& action : SystemAction::actions(group)) {
+            // A row the desktop cannot do says so, and stays bindable (the binding may move to another desktop).
+            const bool supported = !services() || services()->supportsSystemAction(action.rawValue());
             actions << QVariantMap{{QStringLiteral("rawValue"), action.rawValue()},
                                    {QStringLiteral("title"), action.title()},
-                                   {QStringLiteral("detail"), action.detail()},
+                                   {QStringLiteral("detail"), supported ? action.detail() : unsupportedDetail()},
                                    {QStringLiteral("symbol"), action.symbol()}};
         }
         groups << QVariantMap{{QStringLiteral("rawValue"), SystemAction::rawValue(group)},

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QJsonDocument>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
@@ -14,8 +15,22 @@ public:
     HeadlessSway(const HeadlessSway&) = delete;
     HeadlessSway& operator=(const HeadlessSway&) = delete;
 
+    struct Options
+    {
+        int outputs = 1;       ///< headless outputs of 1024x768, side by side
+        bool debugLog = false; ///< sway logs at debug level (`log()`)
+    };
+
     /// Starts sway and waits until it accepts clients; false (with `error()`) when it could not.
-    bool start();
+    bool start(const Options& options);
+    bool start() { return start(Options{}); }
+    /// What sway logged so far.
+    QByteArray log() const;
+    /// sway's answer to an IPC message of `type` ("get_tree", "get_outputs", …) or the result of `command`
+    /// ("run_command"), as JSON; null when swaymsg failed.
+    QJsonDocument message(const QString& type, const QString& command = {}) const;
+    /// The app id of the focused window in sway's tree; empty when none has the focus.
+    QString focusedAppId() const;
     /// The compositor's socket, an absolute path (for $WAYLAND_DISPLAY).
     QString socket() const { return m_socket; }
     QString error() const { return m_error; }

@@ -4,6 +4,7 @@
 #include "bindings/KeyBindingStore.h"
 #include "screens/ShellModel.h"
 
+#include <QSignalSpy>
 #include <QTest>
 
 class TestKeyPressRouter : public QObject
@@ -87,6 +88,31 @@ private Q_SLOTS:
         store.setRunsActions(true);
         link.central.notify(keypad, "12");
         QCOMPARE(runner.calls(), QStringList({"runLink system volumeUp", "runRura newChat"}));
+    }
+
+    // A press a script simulates (the D-Bus PressKey) follows the same rule, but is no press of the keypad.
+    void simulatedPressesFollowTheSameRule()
+    {
+        KeypadLinkFixture link;
+        BLEManager& ble = link.start();
+        FakeActionRunner runner;
+        KeyBindingStore store(link.defaults(), &runner);
+        store.set(KeyAction(RuraAction(RuraAction::newChat)), 4);
+        ShellModel shell;
+        bool mainWindowKey = false;
+        KeyPressRouter router(ble, store, shell, [&mainWindowKey] { return mainWindowKey; });
+        QSignalSpy keypadPresses(&ble, &BLEManager::keyPressed);
+
+        ble.simulatePress(4);
+        mainWindowKey = true;
+        shell.select(AppTab::links);
+        ble.simulatePress(4);
+        shell.select(AppTab::settings);
+        ble.simulatePress(4);
+        QCOMPARE(runner.calls(), QStringList({"runRura newChat", "runRura newChat"}));
+        QCOMPARE(keypadPresses.size(), 0);
+        QCOMPARE(ble.totalPresses(), 0);
+        QVERIFY(!ble.lastKeyEvent());
     }
 
     void withoutAWindowQueryThePressesRunAsInTheBackground()

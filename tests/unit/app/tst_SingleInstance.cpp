@@ -3,6 +3,7 @@
 #include "TestTimeouts.h"
 
 #include <QElapsedTimer>
+#include <QLocalServer>
 #include <QLocalSocket>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -85,9 +86,13 @@ bool closedByServer(int fd)
 }
 
 // A launch runs its blocking claim on another thread, so the holder's event loop keeps running here.
-QFuture<SingleInstance::Claim> claimElsewhere(const QString& folder, int timeoutMs)
+QFuture<SingleInstance::Claim> claimElsewhere(const QString& folder, int timeoutMs, const QString& token = {})
 {
-    return QtConcurrent::run([folder, timeoutMs] { return SingleInstance(folder).claim(timeoutMs); });
+    return QtConcurrent::run([folder, timeoutMs, token] {
+        SingleInstance launch(folder);
+        launch.setActivationToken(token);
+        return launch.claim(timeoutMs);
+    });
 }
 } // namespace
 
@@ -124,6 +129,65 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(second.isFinished(), testTimeout());
         QCOMPARE(second.result(), SingleInstance::Claim::Handed);
         QCOMPARE(spy.count(), 1);
+    }
+
+    // The launch's activation token reaches the holder; a token that is not visible ASCII (or too long) is not
+    // passed on, and the launch still hands over.
+    void activationTokenIsHandedOver_data()
+    {
+        QTest::addColumn<QString>("token");
+        QTest::addColumn<QString>("received");
+        QTest::newRow("none") << QString() << QString();
+        QTest::newRow("compositor token") << "sway-5:1702:7e3b"
+                                          << "sway-5:1702:7e3b";
+        QTest::newRow("255 characters") << QString(255, QLatin1Char('t')) << QString(255, QLatin1Char('t'));
+        QTest::newRow("256 characters: not passed") << QString(256, QLatin1Char('t')) << QString();
+        QTest::newRow("a space: not passed") << "two words" << QString();
+        QTest::newRow("a line break: not passed") << "a\nshow" << QString();
+        QTest::newRow("not ASCII: not passed") << QStringLiteral("토큰") << QString();
+    }
+    void activationTokenIsHandedOver()
+    {
+        QFETCH(QString, token);
+        QFETCH(QString, received);
+        QTemporaryDir dir;
+        SingleInstance first(dir.path());
+        QCOMPARE(first.claim(0), SingleInstance::Claim::Primary);
+        QSignalSpy spy(&first, &SingleInstance::showRequested);
+        QFuture<SingleInstance::Claim> second = claimElsewhere(dir.path(), testTimeout(), token);
+        QTRY_VERIFY_WITH_TIMEOUT(second.isFinished(), testTimeout());
+        QCOMPARE(second.result(), SingleInstance::Claim::Handed);
+        QCOMPARE(spy.count(), 1);
+        QCOMPARE(spy.at(0).at(0).toString(), received);
+    }
+
+    // A holder of an older version knows only the plain request and closes on the token line: the launch asks
+    // it again the old way and still hands over.
+    void olderHolderIsAskedWithoutTheToken()
+    {
+        QTemporaryDir dir;
+        SingleInstance first(dir.path());
+        QVERIFY(first.tryLock());
+        QLocalServer older;
+        QVERIFY(older.listen(first.socketPath()));
+        QByteArrayList requests;
+        connect(&older, &QLocalServer::newConnection, &older, [&older, &requests] {
+            QLocalSocket* socket = older.nextPendingConnection();
+            connect(socket, &QLocalSocket::readyRead, socket, [socket, &requests] {
+                if (!socket->canReadLine())
+                    return;
+                const QByteArray line = socket->readLine(64);
+                requests.append(line);
+                if (line == "show\n")
+                    socket->write("ok\n");
+                socket->flush();
+                socket->disconnectFromServer();
+            });
+        });
+        QFuture<SingleInstance::Claim> second = claimElsewhere(dir.path(), testTimeout(), QStringLiteral("tok-1"));
+        QTRY_VERIFY_WITH_TIMEOUT(second.isFinished(), testTimeout());
+        QCOMPARE(second.result(), SingleInstance::Claim::Handed);
+        QCOMPARE(requests, (QByteArrayList{"show tok-1\n", "show\n"}));
     }
 
     void holderStillStartingIsAskedAgain()
@@ -212,7 +276,7 @@ private Q_SLOTS:
         QLocalSocket socket;
         socket.connectToServer(first.socketPath());
         QVERIFY(socket.waitForConnected(testTimeout()));
-        socket.write(QByteArray(200, 'x'));
+        socket.write(QByteArray(400, 'x')); // longer than any request, token included
         socket.flush();
         QTRY_COMPARE_WITH_TIMEOUT(socket.state(), QLocalSocket::UnconnectedState, testTimeout());
         QCOMPARE(spy.count(), 0);

@@ -650,19 +650,78 @@ private Q_SLOTS:
     void clipboardWithoutTextToSendBeeps_data()
     {
         QTest::addColumn<QString>("text");
-        QTest::newRow("empty") << QString();
-        QTest::newRow("spaces and line breaks") << QStringLiteral("  \n\t \r\n ");
-        QTest::newRow("ideographic space") << QStringLiteral("\u3000");
-        QTest::newRow("half an emoji (no UTF-8 form)") << QStringLiteral("abc") + QChar(0xD83D);
+        QTest::addColumn<std::optional<ClipboardText::Status>>("status");
+        const std::optional<ClipboardText::Status> read;
+        QTest::newRow("empty") << QString() << read;
+        QTest::newRow("spaces and line breaks") << QStringLiteral("  \n\t \r\n ") << read;
+        QTest::newRow("ideographic space") << QStringLiteral("\u3000") << read;
+        QTest::newRow("half an emoji (no UTF-8 form)") << QStringLiteral("abc") + QChar(0xD83D) << read;
+        // Nothing rather than old or partial text when the clipboard could not be read.
+        QTest::newRow("owner did not answer in time")
+            << QStringLiteral("old text") << std::optional(ClipboardText::Status::TimedOut);
+        QTest::newRow("no way to read it without the focus")
+            << QStringLiteral("old text") << std::optional(ClipboardText::Status::Unavailable);
+        QTest::newRow("no text offered") << QStringLiteral("old text") << std::optional(ClipboardText::Status::NoText);
     }
     void clipboardWithoutTextToSendBeeps()
     {
         QFETCH(QString, text);
+        QFETCH(std::optional<ClipboardText::Status>, status);
         Fixture f;
         f.installApp();
         f.clipboard.setText(text);
+        f.clipboard.status = status;
         f.runner.runRura(RuraAction::translateClipboard);
         QCOMPARE(f.desktop.calls(), QStringList{"beep"});
+    }
+
+    // The owner hands the text over later: the runner stays busy until then (so a virtual keypad run waits
+    // for it), sends what the clipboard held when the answer came, and then says it is idle.
+    void clipboardReadKeepsTheRunnerBusyUntilItsAnswer()
+    {
+        Fixture f;
+        f.clipboard.holdReads = true;
+        f.clipboard.setText(QStringLiteral("a b"));
+        QSignalSpy idle(&f.runner, &ActionRunner::idle);
+        f.runner.runRura(RuraAction::askClipboard);
+        QCOMPARE(f.clipboard.reads(), 1);
+        QVERIFY(f.runner.isBusy());
+        QCOMPARE(f.desktop.openedUrls(), QStringList());
+        f.clipboard.answerHeldReads();
+        QCOMPARE(f.desktop.openedUrls(), QStringList{"https://claude.ai/new?q=a%20b"});
+        QVERIFY(!f.runner.isBusy());
+        QCOMPARE(idle.count(), 1);
+    }
+
+    // Where the desktop offers no way to turn the displays off or mirror them, the key beeps, calls nothing,
+    // and the runner says so for the links screen; the other system actions are untouched.
+    void unsupportedSystemActionsBeep_data()
+    {
+        QTest::addColumn<SystemAction>("action");
+        QTest::addColumn<bool>("displayOff");
+        QTest::addColumn<bool>("mirroring");
+        QTest::addColumn<bool>("supported");
+        QTest::newRow("display off, offered") << SystemAction(SystemAction::sleepDisplay) << true << false << true;
+        QTest::newRow("display off, not offered") << SystemAction(SystemAction::sleepDisplay) << false << true << false;
+        QTest::newRow("mirroring, not offered")
+            << SystemAction(SystemAction::mirroringToggle) << true << false << false;
+        QTest::newRow("lock, nothing offered") << SystemAction(SystemAction::lockScreen) << false << false << true;
+    }
+    void unsupportedSystemActionsBeep()
+    {
+        QFETCH(SystemAction, action);
+        QFETCH(bool, displayOff);
+        QFETCH(bool, mirroring);
+        QFETCH(bool, supported);
+        Fixture f;
+        if (!displayOff)
+            f.system.missing.insert(SystemFeature::DisplayOff);
+        f.displays.mirroringOffered = mirroring;
+        f.displays.displays = {1, 2};
+        QCOMPARE(f.runner.systemActions().supports(action), supported);
+        f.runner.runSystem(action);
+        QCOMPARE(f.desktop.beeps(), supported ? 0 : 1);
+        QCOMPARE(f.system.calls().isEmpty() && f.displays.calls().isEmpty(), !supported);
     }
 
     // A deep link the desktop refuses falls back to the web with the same message; a running app never

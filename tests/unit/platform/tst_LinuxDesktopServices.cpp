@@ -7,6 +7,7 @@
 #include "FakeFileChooser.h"
 #include "FakeKeyInjector.h"
 #include "FakeSystemControl.h"
+#include "FakeToplevelWindows.h"
 #include "PrivateSystemBus.h"
 #include "TestSettings.h"
 #include "TestTimeouts.h"
@@ -242,6 +243,48 @@ private Q_SLOTS:
         QVERIFY(!*slept);
         QVERIFY(!*locked);
         QCOMPARE(*volume, std::optional<int>());
+    }
+
+    // Where the compositor lists the windows, an application whose window is open (its app id is the entry's id
+    // or StartupWMClass, in any case) comes forward and is not started again; otherwise it starts.
+    void runningApplicationsComeForwardThroughTheWindowList_data()
+    {
+        QTest::addColumn<QString>("appId");
+        QTest::addColumn<bool>("refused");
+        QTest::addColumn<QList<quint64>>("activated");
+        QTest::addColumn<bool>("launched");
+        QTest::newRow("entry id") << "org.example.Notes" << false << QList<quint64>{7} << false;
+        QTest::newRow("StartupWMClass, other case") << "notes-app" << false << QList<quint64>{7} << false;
+        QTest::newRow("no window of it") << "org.example.Other" << false << QList<quint64>{} << true;
+        QTest::newRow("activation refused") << "org.example.Notes" << true << QList<quint64>{7} << true;
+    }
+    void runningApplicationsComeForwardThroughTheWindowList()
+    {
+        QFETCH(QString, appId);
+        QFETCH(bool, refused);
+        QFETCH(QList<quint64>, activated);
+        QFETCH(bool, launched);
+        QTemporaryDir dir;
+        const QString log = dir.filePath(QStringLiteral("log"));
+        writeRecordingTool(dir.path(), QStringLiteral("notes"), log);
+        const QString entry = dir.filePath(QStringLiteral("org.example.Notes.desktop"));
+        QFile file(entry);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[Desktop Entry]\nType=Application\nName=Notes\nStartupWMClass=Notes-App\nExec=" +
+                   dir.filePath(QStringLiteral("notes")).toUtf8() + " --new\n");
+        file.close();
+        FakeToplevelWindows windows;
+        windows.refuse = refused;
+        windows.setWindows({{3, QStringLiteral("org.example.Browser"), QStringLiteral("web"), true},
+                            {7, appId, QStringLiteral("notes"), false}});
+        XdgDesktop desktop({dir.path()}, {}, QByteArray("none:0"));
+        desktop.useToplevelWindows(&windows);
+        QVERIFY(desktop.openApplication(entry));
+        QCOMPARE(windows.activated(), activated);
+        if (launched)
+            QTRY_COMPARE_WITH_TIMEOUT(readLog(log), (QStringList{"--new", "--"}), testTimeout());
+        else
+            QCOMPARE(readLog(log), QStringList());
     }
 
     void urlsOpenWithXdgOpenAndUnknownSchemesFallBack()

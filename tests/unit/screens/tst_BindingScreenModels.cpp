@@ -165,6 +165,25 @@ private Q_SLOTS:
         QCOMPARE(links.filePath(), QStringLiteral("/home/u/보고서 1.pdf"));
     }
 
+    // A system action this desktop cannot do keeps its row (still bindable) with a detail that says so.
+    void unsupportedSystemActionsSaySo()
+    {
+        Fixture f;
+        f.services->setSystemActionSupport(
+            [](const QString& rawValue) { return rawValue != QLatin1String("mirroringToggle"); });
+        LinksScreenModel links;
+        links.setServices(f.services.get());
+        QMap<QString, QString> details;
+        for (const QVariant& group : links.systemGroups()) {
+            for (const QVariant& action : group.toMap().value(QStringLiteral("actions")).toList())
+                details.insert(action.toMap().value(QStringLiteral("rawValue")).toString(),
+                               action.toMap().value(QStringLiteral("detail")).toString());
+        }
+        QCOMPARE(details.size(), int(SystemAction::allCases().size()));
+        QCOMPARE(details.value(QStringLiteral("mirroringToggle")), QStringLiteral("이 데스크톱에서는 지원하지 않아요"));
+        QCOMPARE(details.value(QStringLiteral("sleepDisplay")), SystemAction(SystemAction::sleepDisplay).detail());
+    }
+
     void openScriptsFolder_createsItFirst()
     {
         Fixture f;

@@ -1,5 +1,6 @@
 #include "platform/linux/bluez/BluezCentral.h"
 
+#include "core/LogCategories.h"
 #include "platform/linux/bluez/BluezAddress.h"
 #include "platform/linux/dbus/DBusNameOwner.h"
 
@@ -8,15 +9,12 @@
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
 #include <QDBusPendingCallWatcher>
-#include <QLoggingCategory>
 #include <QPointer>
 #include <QTimer>
 
 #include <algorithm>
 
 namespace {
-
-Q_LOGGING_CATEGORY(lcBluez, "rizovo.bluez")
 
 const QString kBluez = QStringLiteral("org.bluez");
 const QString kObjectManager = QStringLiteral("org.freedesktop.DBus.ObjectManager");

@@ -1,5 +1,6 @@
 #include "platform/linux/portal/PortalFileChooser.h"
 
+#include "core/LogCategories.h"
 #include "platform/linux/dbus/DBusNameOwner.h"
 
 #include <QDBusArgument>
@@ -132,7 +133,7 @@ bool PortalFileChooser::choose(const Request& request, QObject* context, Done do
         return m_fallback->choose(request, context, std::move(done)); // brings Qt's dialog forward
     if (m_pending) {
         // The portal offers no way to raise its dialog; the desktop shows it above our windows already.
-        qInfo("A folder or file chooser is already open");
+        qCInfo(lcPortal, "A folder or file chooser is already open");
         return false;
     }
     if (!m_bus.isConnected() || (m_owner->isKnown() && m_owner->owner().isEmpty()))
@@ -154,8 +155,8 @@ bool PortalFileChooser::choose(const Request& request, QObject* context, Done do
             return;
         const QDBusPendingReply<QDBusObjectPath> reply = *watcher;
         if (reply.isError()) {
-            qInfo("The file chooser portal did not take the request (%s); using Qt's dialog",
-                  qPrintable(reply.error().name()));
+            qCInfo(lcPortal, "The file chooser portal did not take the request (%s); using Qt's dialog",
+                   qPrintable(reply.error().name()));
             // A portal that was only slow may still show its dialog: it is told to drop the request.
             if (reply.error().type() == QDBusError::NoReply || reply.error().type() == QDBusError::Timeout)
                 closeRequest(expectedPath, m_owner ? m_owner->owner() : QString());
@@ -208,7 +209,7 @@ void PortalFileChooser::onResponse(uint response, const QVariantMap& results, co
             m_pending->early = message;
             return;
         }
-        qWarning("Ignored a file chooser answer from %s, which is not the portal", qPrintable(sender));
+        qCWarning(lcPortal, "Ignored a file chooser answer from %s, which is not the portal", qPrintable(sender));
         return;
     }
     answer(response, results);

@@ -38,7 +38,8 @@ QString characterOf(quint32 keysym)
 } // namespace
 
 PortalKeyInjector::PortalKeyInjector(const QDBusConnection& bus, QObject* parent)
-    : KeyInjector(parent), m_bus(bus), m_owner(new DBusNameOwner(bus, kService, kCallTimeoutMsecs, this))
+    : QueuedKeyInjector(lcPortal, parent), m_bus(bus),
+      m_owner(new DBusNameOwner(bus, kService, kCallTimeoutMsecs, this))
 {
     // Without a store of its own the token lives as long as the injector: a session the desktop closes starts
     // again without asking.
@@ -142,56 +143,33 @@ void PortalKeyInjector::requestAccess()
         setState(State::Idle);
         startSession();
     } else if (m_state == State::Unsupported) {
-        qWarning("Keyboard input is not available: the desktop's RemoteDesktop portal offers no keyboard");
+        qCWarning(lcPortal, "Keyboard input is not available: the desktop's RemoteDesktop portal offers no keyboard");
     }
 }
 
-void PortalKeyInjector::postKey(quint16 keyCode, quint64 flags, bool keyDown)
+bool PortalKeyInjector::acceptsJobs() const
 {
-    enqueue({keyDown ? KeyJob::Kind::KeyDown : KeyJob::Kind::KeyUp, keyCode, flags, {}});
+    return m_state != State::Refused && m_state != State::Unsupported;
 }
 
-void PortalKeyInjector::postText(const QString& text)
+void PortalKeyInjector::jobQueued()
 {
-    enqueue({KeyJob::Kind::Text, 0, 0, text});
-}
-
-void PortalKeyInjector::enqueue(KeyJob job)
-{
-    if (m_state == State::Refused || m_state == State::Unsupported) {
-        Q_EMIT jobsDropped(1);
-        return;
-    }
-    if (!m_jobs.push(std::move(job))) {
-        qWarning("Keyboard input dropped: %d actions are already waiting", m_jobs.capacity());
-        if (m_beep)
-            m_beep();
-        Q_EMIT jobsDropped(1);
-        return;
-    }
-    m_busy = true;
     if (m_state == State::Running)
-        QMetaObject::invokeMethod(this, &PortalKeyInjector::pump, Qt::QueuedConnection);
+        scheduleRun();
     else if (m_state == State::Idle)
         startSession();
 }
 
-bool PortalKeyInjector::isBusy() const
+bool PortalKeyInjector::isWaiting() const
 {
-    return m_busy;
+    return m_state != State::Running;
 }
 
-bool PortalKeyInjector::drain(int msecs)
+bool PortalKeyInjector::waitForPeer(QDeadlineTimer deadline)
 {
-    QDeadlineTimer deadline(msecs);
-    while (m_busy && !deadline.hasExpired()) {
-        if (m_state == State::Running) {
-            pump();
-            continue;
-        }
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, int(deadline.remainingTime()));
-    }
-    return !m_busy;
+    // The portal answers over the bus, which the event loop reads.
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, int(deadline.remainingTime()));
+    return true;
 }
 
 QString PortalKeyInjector::nextToken()
@@ -219,7 +197,7 @@ void PortalKeyInjector::probe()
         if (m_state != State::Probing)
             return;
         if (reply.isError()) {
-            qWarning("The RemoteDesktop portal does not answer: %s", qPrintable(reply.error().message()));
+            qCWarning(lcPortal, "The RemoteDesktop portal does not answer: %s", qPrintable(reply.error().message()));
             sessionFailed(State::Unsupported, "no portal");
             return;
         }
@@ -255,7 +233,7 @@ void PortalKeyInjector::call(Step step, const QString& method, const QVariantLis
         if (m_step != step || m_state != State::Starting)
             return;
         if (reply.isError()) {
-            qWarning("The RemoteDesktop portal refused a call: %s", qPrintable(reply.error().message()));
+            qCWarning(lcPortal, "The RemoteDesktop portal refused a call: %s", qPrintable(reply.error().message()));
             sessionFailed(State::Unsupported, "call failed");
             return;
         }
@@ -336,9 +314,9 @@ void PortalKeyInjector::onResponse(uint response, const QVariantMap& results, co
         }
         m_step = Step::None;
         m_startTimer.stop();
-        qInfo("The RemoteDesktop portal session started");
+        qCInfo(lcPortal, "The RemoteDesktop portal session started");
         setState(State::Running);
-        pump();
+        runJobs();
         return;
     }
 }
@@ -347,7 +325,7 @@ void PortalKeyInjector::onSessionClosed(const QVariantMap&, const QDBusMessage& 
 {
     if (!m_owner->isFromOwner(message.service()) || message.path() != m_sessionPath)
         return;
-    qInfo("The desktop closed the remote input session");
+    qCInfo(lcPortal, "The desktop closed the remote input session");
     m_bus.disconnect(kService, m_sessionPath, kSession, QStringLiteral("Closed"), this,
                      SLOT(onSessionClosed(QVariantMap, QDBusMessage)));
     m_sessionPath.clear();
@@ -359,7 +337,7 @@ void PortalKeyInjector::onSessionClosed(const QVariantMap&, const QDBusMessage& 
 
 void PortalKeyInjector::sessionFailed(State state, const char* why)
 {
-    qWarning("Remote input is not available: %s", why);
+    qCWarning(lcPortal, "Remote input is not available: %s", why);
     m_startTimer.stop();
     stopListening();
     closeSession();
@@ -390,25 +368,24 @@ void PortalKeyInjector::setState(State state)
 
 void PortalKeyInjector::dropQueued(const char* why)
 {
-    const qsizetype count = m_jobs.size();
-    m_jobs.clear();
+    const qsizetype count = jobs().size();
+    jobs().clear();
     if (count > 0) {
-        qWarning("%lld queued keyboard actions dropped: %s", qint64(count), why);
+        qCWarning(lcPortal, "%lld queued keyboard actions dropped: %s", qint64(count), why);
         Q_EMIT jobsDropped(int(count));
     }
     finishIdle();
 }
 
-void PortalKeyInjector::pump()
+void PortalKeyInjector::runJobs()
 {
-    while (m_state == State::Running && !m_jobs.isEmpty()) {
-        if (m_jobs.front().kind == KeyJob::Kind::Text)
-            runText(m_jobs.takeText());
+    while (m_state == State::Running && !jobs().isEmpty()) {
+        if (jobs().front().kind == KeyJob::Kind::Text)
+            runText(jobs().takeText());
         else
-            runKey(m_jobs.takeFront());
+            runKey(jobs().takeFront());
     }
-    if (m_jobs.isEmpty())
-        finishIdle();
+    finishIdle();
 }
 
 void PortalKeyInjector::runKey(const KeyJob& job)
@@ -421,7 +398,7 @@ void PortalKeyInjector::runKey(const KeyJob& job)
     }
     const auto keysym = keysymForMacKeyCode(job.keyCode);
     if (!keysym) {
-        qWarning("No key for macOS key code %u", unsigned(job.keyCode));
+        qCWarning(lcPortal, "No key for macOS key code %u", unsigned(job.keyCode));
         Q_EMIT jobsDropped(1);
         return;
     }
@@ -465,9 +442,9 @@ void PortalKeyInjector::runText(const QString& text)
         }
     }
     if (fresh > 0)
-        qWarning("The desktop's layout cannot type %lld characters of a text; they were not sent", qint64(fresh));
-    if (m_beep)
-        m_beep();
+        qCWarning(lcPortal, "The desktop's layout cannot type %lld characters of a text; they were not sent",
+                  qint64(fresh));
+    beep();
     Q_EMIT jobsDropped(1);
     // The latest first, a few of them: enough for the settings row to name them.
     QList<quint32> unsendable = refused;
@@ -493,12 +470,4 @@ void PortalKeyInjector::notifyKeysym(quint32 keysym, bool down)
     // In order on the bus; the answers carry nothing we need.
     message.setAutoStartService(false);
     m_bus.asyncCall(message, kCallTimeoutMsecs);
-}
-
-void PortalKeyInjector::finishIdle()
-{
-    if (!m_busy || !m_jobs.isEmpty())
-        return;
-    m_busy = false;
-    Q_EMIT idle();
 }

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "platform/KeyInjector.h"
-#include "platform/KeyJobQueue.h"
+#include "platform/QueuedKeyInjector.h"
 
 #include <QDBusConnection>
 #include <QHash>
@@ -28,8 +27,9 @@ class QDBusPendingCallWatcher;
 /// Keys travel as keysyms (NotifyKeyboardKeysym): a shortcut presses its modifier keys around the main key;
 /// text is sent character by character, and the desktop finds each keysym in the active layout. Characters
 /// that layout cannot type are not sent: the text's job beeps once, logs once, and the availability lists
-/// them. Signals are accepted only from the portal's current owner.
-class PortalKeyInjector final : public KeyInjector
+/// them. Signals are accepted only from the portal's current owner. Posts wait in the shared queue of
+/// `QueuedKeyInjector` while the session starts.
+class PortalKeyInjector final : public QueuedKeyInjector
 {
     Q_OBJECT
 
@@ -53,18 +53,12 @@ public:
     /// Where the keysyms of the active layout come from (by default: unknown, everything is sent).
     void setLayoutCheck(LayoutCheck check) { m_layout = std::move(check); }
     void setTokenStore(TokenStore store) { m_tokens = std::move(store); }
-    /// Called when a job is refused (untypable characters, queue full).
-    void setBeep(std::function<void()> beep) { m_beep = std::move(beep); }
     void setStartTimeout(int msecs) { m_startTimeoutMsecs = msecs; }
     /// True while a started remote-desktop session takes keys.
     bool sessionRunning() const { return m_state == State::Running; }
 
     KeySendingAvailability availability() override;
     void requestAccess() override;
-    void postKey(quint16 keyCode, quint64 flags, bool keyDown) override;
-    void postText(const QString& text) override;
-    bool isBusy() const override;
-    bool drain(int msecs) override;
     QString unsendableCharacters() const override;
 
     static constexpr int defaultStartTimeoutMsecs = 30000;
@@ -87,13 +81,15 @@ private:
     void stopListening();
     void sessionFailed(State state, const char* why);
     void closeSession();
-    void enqueue(KeyJob job);
-    void pump();
+    void runJobs() override;
+    bool isWaiting() const override;
+    bool waitForPeer(QDeadlineTimer deadline) override;
+    bool acceptsJobs() const override;
+    void jobQueued() override;
     void runKey(const KeyJob& job);
     void runText(const QString& text);
     void notifyKeysym(quint32 keysym, bool down);
     void dropQueued(const char* why);
-    void finishIdle();
     void setState(State state);
     QString nextToken();
 
@@ -102,7 +98,6 @@ private:
     LayoutCheck m_layout;
     TokenStore m_tokens;
     QString m_memoryToken;
-    std::function<void()> m_beep;
     int m_startTimeoutMsecs = defaultStartTimeoutMsecs;
 
     State m_state = State::Idle;
@@ -113,8 +108,6 @@ private:
     QTimer m_startTimer;
     int m_tokenCounter = 0;
 
-    KeyJobQueue m_jobs;
-    bool m_busy = false;
     QHash<quint16, QList<quint32>> m_held; // mac key code → keysyms pressed (modifiers, then the key)
     QList<quint32> m_unsendable;           // keysyms the layout could not type, latest first
     QSet<quint32> m_loggedUnsendable;

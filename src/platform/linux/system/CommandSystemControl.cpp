@@ -133,8 +133,30 @@ void CommandSystemControl::lockScreen(Done done)
         runFirst({{QStringLiteral("xdg-screensaver"), {QStringLiteral("lock")}}}, finished);
 }
 
+void CommandSystemControl::useDisplayPower(std::unique_ptr<DisplayPower> power)
+{
+    m_displayPowerChosen = true;
+    m_displayPower = std::move(power);
+}
+
+void CommandSystemControl::useScreenSaver(std::function<void(Done)> start)
+{
+    m_screenSaver = std::move(start);
+}
+
+bool CommandSystemControl::offers(SystemFeature feature) const
+{
+    if (feature == SystemFeature::DisplayOff)
+        return !m_displayPowerChosen || m_displayPower;
+    return true;
+}
+
 void CommandSystemControl::startScreenSaver(Done done)
 {
+    if (m_screenSaver) {
+        m_screenSaver(done);
+        return;
+    }
     runFirst({{QStringLiteral("xdg-screensaver"), {QStringLiteral("activate")}}}, [done](bool ok, const QByteArray&) {
         if (done)
             done(ok);
@@ -143,6 +165,13 @@ void CommandSystemControl::startScreenSaver(Done done)
 
 void CommandSystemControl::sleepDisplay(Done done)
 {
+    if (m_displayPowerChosen) {
+        if (m_displayPower)
+            m_displayPower->turnOff(done);
+        else
+            sayLater(done, false);
+        return;
+    }
     runFirst({{QStringLiteral("xset"), {QStringLiteral("dpms"), QStringLiteral("force"), QStringLiteral("off")}}},
              [done](bool ok, const QByteArray&) {
                  if (done)

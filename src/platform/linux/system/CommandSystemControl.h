@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/SystemControl.h"
+#include "platform/linux/system/DisplayPower.h"
 #include "platform/linux/system/ProcessRunner.h"
 
 #include <QByteArray>
@@ -13,6 +14,10 @@
 /// lock-session`, `xdg-screensaver activate`, `xset dpms force off`, the Screenshot portal (asked for over
 /// the session bus without waiting) else gnome-screenshot, spectacle or flameshot, and the desktop's display
 /// settings. A missing tool is a failure.
+///
+/// On Wayland the display and the screen saver go through the desktop's own interfaces instead
+/// (`useDisplayPower`, `useScreenSaver`); a desktop that offers no way to turn the displays off says so through
+/// `offers()`.
 class CommandSystemControl final : public QObject, public SystemControl
 {
     Q_OBJECT
@@ -37,6 +42,12 @@ public:
 
     /// Uses `bus` in place of the session bus (tests).
     void useSessionBus(const QDBusConnection& bus);
+    /// Turns the displays off through `power` instead of `xset`; null: this desktop offers no way.
+    void useDisplayPower(std::unique_ptr<DisplayPower> power);
+    /// Starts the screen saver through `start` instead of `xdg-screensaver`.
+    void useScreenSaver(std::function<void(Done)> start);
+
+    bool offers(SystemFeature feature) const override;
 
     static constexpr int toolTimeoutMsecs = 5000;
     /// How long the bus may take to say whether the screenshot portal runs.
@@ -60,5 +71,8 @@ private:
 
     QStringList m_searchPath;
     std::optional<QDBusConnection> m_bus;
+    bool m_displayPowerChosen = false;
+    std::unique_ptr<DisplayPower> m_displayPower;
+    std::function<void(Done)> m_screenSaver;
     ProcessRunner m_processes;
 };

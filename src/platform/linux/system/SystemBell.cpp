@@ -1,5 +1,6 @@
 #include "platform/linux/system/SystemBell.h"
 
+#include "core/LogCategories.h"
 #include "platform/linux/KeyBackendChoice.h"
 #include "platform/linux/system/ProcessRunner.h"
 
@@ -40,8 +41,9 @@ void ring()
         static bool said = false;
         if (!said) {
             said = true;
-            qInfo("no bell on this Wayland session: neither canberra-gtk-play nor a player with the sound theme's "
-                  "bell is installed");
+            qCInfo(lcDesktop,
+                   "no bell on this Wayland session: neither canberra-gtk-play nor a player with the sound theme's "
+                   "bell is installed");
         }
         return;
     }

@@ -1,5 +1,6 @@
 #include "platform/linux/wayland/WaylandKeyInjector.h"
 
+#include "core/LogCategories.h"
 #include "platform/ModifierFlags.h"
 #include "platform/linux/wayland/WaylandKeyTable.h"
 #include "platform/linux/x11/X11KeyTable.h"
@@ -62,7 +63,7 @@ const QList<WaylandKeymapKey>& shortcutKeymap()
 } // namespace
 
 WaylandKeyInjector::WaylandKeyInjector(const QByteArray& displayName, QObject* parent)
-    : KeyInjector(parent), m_displayName(displayName)
+    : QueuedKeyInjector(lcWayland, parent), m_displayName(displayName)
 {
     open();
 }
@@ -70,7 +71,7 @@ WaylandKeyInjector::WaylandKeyInjector(const QByteArray& displayName, QObject* p
 WaylandKeyInjector::~WaylandKeyInjector()
 {
     drain(exitDrainMsecs);
-    m_jobs.clear();
+    jobs().clear();
     m_batches.clear();
     close();
 }
@@ -94,9 +95,9 @@ void WaylandKeyInjector::requestAccess()
     if (!m_keyboard)
         open();
     if (!m_keyboard)
-        qWarning("Keyboard input is not available: %s", m_missingCause == KeySendingCause::NoDisplay
-                                                            ? "no Wayland display"
-                                                            : "the compositor offers no virtual keyboard");
+        qCWarning(lcWayland, "Keyboard input is not available: %s",
+                  m_missingCause == KeySendingCause::NoDisplay ? "no Wayland display"
+                                                               : "the compositor offers no virtual keyboard");
     else if (!had)
         Q_EMIT availabilityChanged();
 }
@@ -117,7 +118,7 @@ bool WaylandKeyInjector::open()
     // One round trip lists the globals; the seat and the manager are bound as they are announced.
     if (wl_display_roundtrip(m_display) < 0 || !m_seat || !m_manager) {
         if (m_display && !wl_display_get_error(m_display))
-            qInfo("The Wayland compositor offers no virtual keyboard");
+            qCInfo(lcWayland, "The Wayland compositor offers no virtual keyboard");
         close();
         m_missingCause = KeySendingCause::WaylandUnsupported;
         return false;
@@ -126,7 +127,8 @@ bool WaylandKeyInjector::open()
     m_keymap = Keymap::None;
     // A compositor that refuses us answers with a protocol error on this round trip.
     if (wl_display_roundtrip(m_display) < 0) {
-        qWarning("The Wayland compositor refused a virtual keyboard (error %d)", wl_display_get_error(m_display));
+        qCWarning(lcWayland, "The Wayland compositor refused a virtual keyboard (error %d)",
+                  wl_display_get_error(m_display));
         close();
         m_missingCause = KeySendingCause::WaylandUnsupported;
         return false;
@@ -138,7 +140,7 @@ bool WaylandKeyInjector::open()
     m_writeNotifier->setEnabled(false);
     connect(m_writeNotifier.get(), &QSocketNotifier::activated, this, [this] {
         if (flush())
-            schedulePump();
+            scheduleRun();
     });
     m_missingCause = KeySendingCause::None;
     return true;
@@ -203,10 +205,11 @@ void WaylandKeyInjector::close()
 void WaylandKeyInjector::fail(const char* what)
 {
     const int error = m_display ? wl_display_get_error(m_display) : 0;
-    qWarning("The Wayland connection of the virtual keyboard failed (%s, error %d); queued input is dropped", what,
-             error);
-    const int dropped = int(m_jobs.size());
-    m_jobs.clear();
+    qCWarning(lcWayland,
+              "The Wayland connection of the virtual keyboard failed (%s, error %d); queued input is dropped", what,
+              error);
+    const int dropped = int(jobs().size());
+    jobs().clear();
     m_batches.clear();
     m_batchIndex = m_tapIndex = 0;
     close();
@@ -237,85 +240,46 @@ void WaylandKeyInjector::onSyncDone(void* data, wl_callback* callback, uint32_t)
     wl_callback_destroy(callback);
     if (self->m_sync == callback) {
         self->m_sync = nullptr;
-        self->schedulePump();
+        self->scheduleRun();
     }
 }
 
-void WaylandKeyInjector::postKey(quint16 keyCode, quint64 flags, bool keyDown)
+bool WaylandKeyInjector::isWaiting() const
 {
-    enqueue({keyDown ? KeyJob::Kind::KeyDown : KeyJob::Kind::KeyUp, keyCode, flags, {}});
+    return m_sync || (m_writeNotifier && m_writeNotifier->isEnabled());
 }
 
-void WaylandKeyInjector::postText(const QString& text)
+bool WaylandKeyInjector::waitForPeer(QDeadlineTimer deadline)
 {
-    enqueue({KeyJob::Kind::Text, 0, 0, text});
-}
-
-void WaylandKeyInjector::enqueue(KeyJob job)
-{
-    if (!m_jobs.push(std::move(job))) {
-        qWarning("Keyboard input dropped: %d actions are already waiting", m_jobs.capacity());
-        if (m_beep)
-            m_beep();
-        Q_EMIT jobsDropped(1);
-        return;
+    if (!m_display)
+        return false;
+    pollfd fd{wl_display_get_fd(m_display), short(m_sync ? POLLIN : POLLOUT), 0};
+    ::poll(&fd, 1, int(std::max<qint64>(deadline.remainingTime(), 0)));
+    if (fd.revents & POLLOUT) {
+        if (flush())
+            m_writeNotifier->setEnabled(false);
+    } else {
+        readEvents();
     }
-    m_busy = true;
-    schedulePump();
+    return true;
 }
 
-bool WaylandKeyInjector::isBusy() const
+void WaylandKeyInjector::runJobs()
 {
-    return m_busy;
-}
-
-bool WaylandKeyInjector::drain(int msecs)
-{
-    QDeadlineTimer deadline(msecs);
-    while (m_busy && !deadline.hasExpired()) {
-        if (!m_sync && !(m_writeNotifier && m_writeNotifier->isEnabled())) {
-            pump();
-            continue;
-        }
-        if (!m_display)
-            break;
-        pollfd fd{wl_display_get_fd(m_display), short(m_sync ? POLLIN : POLLOUT), 0};
-        ::poll(&fd, 1, int(std::max<qint64>(deadline.remainingTime(), 0)));
-        if (fd.revents & POLLOUT) {
-            if (flush())
-                m_writeNotifier->setEnabled(false);
-        } else {
-            readEvents();
-        }
-    }
-    return !m_busy;
-}
-
-void WaylandKeyInjector::schedulePump()
-{
-    if (m_pumpScheduled)
-        return;
-    m_pumpScheduled = true;
-    QMetaObject::invokeMethod(this, &WaylandKeyInjector::pump, Qt::QueuedConnection);
-}
-
-void WaylandKeyInjector::pump()
-{
-    m_pumpScheduled = false;
-    if (m_pumping || m_sync || (m_writeNotifier && m_writeNotifier->isEnabled()))
+    if (m_running || isWaiting())
         return;
     if (!m_keyboard && !open()) {
-        const int dropped = int(m_jobs.size());
-        m_jobs.clear();
+        const int dropped = int(jobs().size());
+        jobs().clear();
         m_batches.clear();
         if (dropped > 0) {
-            qWarning("Keyboard input dropped: no virtual keyboard");
+            qCWarning(lcWayland, "Keyboard input dropped: no virtual keyboard");
             Q_EMIT jobsDropped(dropped);
         }
         finishIdle();
         return;
     }
-    m_pumping = true;
+    m_running = true;
     m_sliceCount = 0;
     while (m_display) {
         if (m_batchIndex < m_batches.size()) {
@@ -323,20 +287,20 @@ void WaylandKeyInjector::pump()
                 break;
             continue;
         }
-        if (m_jobs.isEmpty()) {
+        if (jobs().isEmpty()) {
             if (flush())
                 finishIdle();
             break;
         }
-        if (m_jobs.front().kind == KeyJob::Kind::Text) {
-            m_batches = planWaylandTyping(keysymsForText(m_jobs.takeText()));
+        if (jobs().front().kind == KeyJob::Kind::Text) {
+            m_batches = planWaylandTyping(keysymsForText(jobs().takeText()));
             m_batchIndex = m_tapIndex = 0;
             continue;
         }
-        if (runKey(m_jobs.takeFront()) == Step::Wait)
+        if (runKey(jobs().takeFront()) == Step::Wait)
             break;
     }
-    m_pumping = false;
+    m_running = false;
 }
 
 WaylandKeyInjector::Step WaylandKeyInjector::runKey(const KeyJob& job)
@@ -353,7 +317,7 @@ WaylandKeyInjector::Step WaylandKeyInjector::runKey(const KeyJob& job)
     }
     const auto code = evdevCodeForMacKeyCode(job.keyCode);
     if (!code || !keysymForMacKeyCode(job.keyCode)) {
-        qWarning("No key for macOS key code %u", unsigned(job.keyCode));
+        qCWarning(lcWayland, "No key for macOS key code %u", unsigned(job.keyCode));
         Q_EMIT jobsDropped(1);
         return Step::Continue;
     }
@@ -402,7 +366,7 @@ void WaylandKeyInjector::useKeymap(Keymap kind, const QList<WaylandKeymapKey>& k
     const QByteArray text = waylandKeymapText(keys);
     const int fd = memfd_create("rizovo-keymap", MFD_CLOEXEC | MFD_ALLOW_SEALING);
     if (fd < 0) {
-        qWarning("No memory file for the keymap: %s", strerror(errno));
+        qCWarning(lcWayland, "No memory file for the keymap: %s", strerror(errno));
         return;
     }
     bool written = ::ftruncate(fd, off_t(text.size())) == 0;
@@ -423,7 +387,7 @@ void WaylandKeyInjector::useKeymap(Keymap kind, const QList<WaylandKeymapKey>& k
         m_keymap = kind;
         m_textKeymap = kind == Keymap::Text ? keys : QList<WaylandKeymapKey>{};
     } else {
-        qWarning("Could not write the keymap: %s", strerror(errno));
+        qCWarning(lcWayland, "Could not write the keymap: %s", strerror(errno));
     }
     ::close(fd);
 }
@@ -448,7 +412,7 @@ void WaylandKeyInjector::releaseHeldKeys()
 {
     if (m_held.isEmpty())
         return;
-    qDebug("Releasing %lld held keys before the keymap changes", qint64(m_held.size()));
+    qCDebug(lcWayland, "Releasing %lld held keys before the keymap changes", qint64(m_held.size()));
     for (const HeldKey& held : std::as_const(m_held)) {
         sendKey(held.code, false);
         for (auto mod = held.modifiers.crbegin(); mod != held.modifiers.crend(); ++mod)
@@ -505,12 +469,4 @@ void WaylandKeyInjector::readEvents()
     }
     if (wl_display_dispatch_pending(m_display) < 0)
         fail("dispatch");
-}
-
-void WaylandKeyInjector::finishIdle()
-{
-    if (!m_busy)
-        return;
-    m_busy = false;
-    Q_EMIT idle();
 }

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "platform/KeyInjector.h"
-#include "platform/KeyJobQueue.h"
+#include "platform/QueuedKeyInjector.h"
 #include "platform/linux/wayland/WaylandKeymap.h"
 
 #include <QByteArray>
@@ -31,10 +30,11 @@ struct zwp_virtual_keyboard_v1;
 /// the user holds or has locked on their own keyboard changes nothing, and their layout comes back with their
 /// next key press.
 ///
-/// Jobs run from the event loop in the order they were posted, in slices of at most `sliceTaps` key taps; each
-/// slice waits for the compositor's answer to a sync request before the next, so a long text never overruns
-/// the connection. The queue holds at most 64 jobs; more are dropped and reported.
-class WaylandKeyInjector final : public KeyInjector
+/// Jobs run from the event loop in the order they were posted (the shared queue of `QueuedKeyInjector`), in
+/// slices of at most `sliceTaps` key taps; each slice waits for the compositor's answer to a sync request
+/// before the next, so a long text never overruns the connection. The queue holds at most 64 jobs; more are
+/// dropped and reported.
+class WaylandKeyInjector final : public QueuedKeyInjector
 {
     Q_OBJECT
 
@@ -47,15 +47,9 @@ public:
 
     /// True when a virtual keyboard was made on the compositor.
     bool hasVirtualKeyboard() const { return m_keyboard != nullptr; }
-    /// Called when a posted job is dropped because the queue is full.
-    void setBeep(std::function<void()> beep) { m_beep = std::move(beep); }
 
     KeySendingAvailability availability() override;
     void requestAccess() override;
-    void postKey(quint16 keyCode, quint64 flags, bool keyDown) override;
-    void postText(const QString& text) override;
-    bool isBusy() const override;
-    bool drain(int msecs) override;
 
     static constexpr int exitDrainMsecs = 3000;
     /// How long closing waits for the compositor to read the last requests.
@@ -78,9 +72,9 @@ private:
     void close();
     void waitUntilCompositorHasRead(int msecs);
     void fail(const char* what);
-    void enqueue(KeyJob job);
-    void schedulePump();
-    void pump();
+    void runJobs() override;
+    bool isWaiting() const override;
+    bool waitForPeer(QDeadlineTimer deadline) override;
     Step runKey(const KeyJob& job);
     Step runTyping();
     void useKeymap(Keymap kind, const QList<WaylandKeymapKey>& keys);
@@ -90,14 +84,12 @@ private:
     Step endSlice();
     void readEvents();
     bool flush();
-    void finishIdle();
 
     static void onGlobal(void* data, wl_registry* registry, uint32_t name, const char* interface, uint32_t version);
     static void onGlobalRemove(void* data, wl_registry* registry, uint32_t name);
     static void onSyncDone(void* data, wl_callback* callback, uint32_t serial);
 
     QByteArray m_displayName;
-    std::function<void()> m_beep;
     wl_display* m_display = nullptr;
     wl_registry* m_registry = nullptr;
     wl_seat* m_seat = nullptr;
@@ -108,10 +100,7 @@ private:
     std::unique_ptr<QSocketNotifier> m_writeNotifier;
     KeySendingCause m_missingCause = KeySendingCause::NoDisplay;
 
-    KeyJobQueue m_jobs;
-    bool m_busy = false;
-    bool m_pumpScheduled = false;
-    bool m_pumping = false;
+    bool m_running = false; // runJobs() is on the stack
 
     Keymap m_keymap = Keymap::None;
     QList<WaylandKeymapKey> m_textKeymap;

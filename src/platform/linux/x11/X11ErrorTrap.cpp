@@ -1,5 +1,7 @@
 #include "platform/linux/x11/X11ErrorTrap.h"
 
+#include "core/LogCategories.h"
+
 #include <QHash>
 #include <QLoggingCategory>
 
@@ -29,7 +31,7 @@ int handleError(Display* display, XErrorEvent* event)
         ++counts[display];
         char text[128] = {};
         XGetErrorText(display, event->error_code, text, sizeof text);
-        qDebug("X request %d.%d failed: %s", event->request_code, event->minor_code, text);
+        qCDebug(lcX11, "X request %d.%d failed: %s", event->request_code, event->minor_code, text);
         return 0;
     }
     return previousHandler() ? previousHandler()(display, event) : 0;

@@ -1,5 +1,6 @@
 #include "platform/linux/x11/X11KeyInjector.h"
 
+#include "core/LogCategories.h"
 #include "platform/ModifierFlags.h"
 #include "platform/linux/x11/X11ErrorTrap.h"
 #include "platform/linux/x11/X11KeyTable.h"
@@ -9,29 +10,21 @@
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <X11/extensions/XInput2.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
-#include <cerrno>
-
 #include <poll.h>
-#include <signal.h>
-#include <unistd.h>
 
 namespace {
 
 constexpr int kKeyboardMaxAgeMsecs = 500;
-constexpr char kSparesProperty[] = "_RIZOVO_SPARE_KEYCODES";
 
 } // namespace
 
 X11KeyInjector::X11KeyInjector(const QByteArray& displayName, QObject* parent)
-    : KeyInjector(parent), m_displayName(displayName)
+    : QueuedKeyInjector(lcX11, parent), m_displayName(displayName)
 {
-    m_waitTimer.setSingleShot(true);
-    connect(&m_waitTimer, &QTimer::timeout, this, &X11KeyInjector::waitTimedOut);
+    connect(&m_ping, &X11FocusPing::deadlineReached, this, &X11KeyInjector::waitTimedOut);
     // At start-up, not at first use: a crashed run's keysyms must not wait for the next text to go away.
     open();
 }
@@ -39,7 +32,7 @@ X11KeyInjector::X11KeyInjector(const QByteArray& displayName, QObject* parent)
 X11KeyInjector::~X11KeyInjector()
 {
     drain(exitDrainMsecs);
-    m_jobs.clear();
+    jobs().clear();
     m_batches.clear();
     close();
 }
@@ -56,63 +49,26 @@ void X11KeyInjector::requestAccess()
     // X has no permission to ask for; check again and say what this session lacks.
     const bool wasOpen = m_display != nullptr;
     if (!availability().available)
-        qWarning("Keyboard input is not available: %s", qPrintable(m_missing));
+        qCWarning(lcX11, "Keyboard input is not available: %s", qPrintable(m_missing));
     else if (!wasOpen)
         Q_EMIT availabilityChanged();
 }
 
-void X11KeyInjector::postKey(quint16 keyCode, quint64 flags, bool keyDown)
+bool X11KeyInjector::waitForPeer(QDeadlineTimer deadline)
 {
-    enqueue({keyDown ? Job::Kind::KeyDown : Job::Kind::KeyUp, keyCode, flags, {}});
-}
-
-void X11KeyInjector::postText(const QString& text)
-{
-    enqueue({Job::Kind::Text, 0, 0, text});
-}
-
-void X11KeyInjector::enqueue(KeyJob job)
-{
-    if (!m_jobs.push(std::move(job))) {
-        qWarning("Keyboard input dropped: %d actions are already waiting", m_jobs.capacity());
-        if (m_display) {
-            XBell(m_display, 0);
-            XFlush(m_display);
-        }
-        Q_EMIT jobsDropped(1);
-        return;
-    }
-    m_busy = true;
-    schedulePump();
-}
-
-bool X11KeyInjector::isBusy() const
-{
-    return m_busy;
-}
-
-bool X11KeyInjector::drain(int msecs)
-{
-    QDeadlineTimer deadline(msecs);
-    while (m_busy && !deadline.hasExpired()) {
-        if (m_wait == Wait::Nothing) {
-            pump();
-            continue;
-        }
-        if (!m_display)
-            break;
-        readEvents();
-        if (m_wait == Wait::Nothing)
-            continue;
-        const qint64 left = std::min(deadline.remainingTime(), m_waitDeadline.remainingTime());
-        pollfd fd{ConnectionNumber(m_display), POLLIN, 0};
-        if (left > 0)
-            ::poll(&fd, 1, int(left));
-        readEvents();
-        if (m_wait != Wait::Nothing && m_waitDeadline.hasExpired())
-            waitTimedOut();
-    }
-    return !m_busy;
+    if (!m_display)
+        return false;
+    readEvents();
+    if (!m_ping.isWaiting())
+        return true;
+    const qint64 left = std::min(deadline.remainingTime(), m_ping.deadline().remainingTime());
+    pollfd fd{ConnectionNumber(m_display), POLLIN, 0};
+    if (left > 0)
+        ::poll(&fd, 1, int(left));
+    readEvents();
+    if (m_ping.isWaiting() && m_ping.deadline().hasExpired())
+        waitTimedOut();
+    return true;
 }
 
 bool X11KeyInjector::open()
@@ -145,18 +101,16 @@ bool X11KeyInjector::open()
     m_missing.clear();
     X11ErrorTrap::watch(m_display);
 
-    m_atomProtocols = XInternAtom(m_display, "WM_PROTOCOLS", False);
-    m_atomPing = XInternAtom(m_display, "_NET_WM_PING", False);
-    m_atomSpares = XInternAtom(m_display, kSparesProperty, False);
     m_atomActive = XInternAtom(m_display, "_NET_ACTIVE_WINDOW", False);
-    findXTestDevices();
+    m_ping.setDisplay(m_display);
+    m_guard.setDisplay(m_display);
     // Answers to our pings are sent to the root window (Qt with StructureNotify, GTK with SubstructureNotify).
     XSelectInput(m_display, DefaultRootWindow(m_display), StructureNotifyMask | SubstructureNotifyMask);
     XkbSelectEvents(m_display, XkbUseCoreKbd, XkbNewKeyboardNotifyMask | XkbMapNotifyMask,
                     XkbNewKeyboardNotifyMask | XkbMapNotifyMask);
 
-    reclaimLeftovers();
-    findSpareKeycodes();
+    m_spares.open(m_display);
+    m_planner = X11TypingPlanner(m_spares.keycodes());
     m_keyboardDirty = true;
 
     m_notifier = std::make_unique<QSocketNotifier>(ConnectionNumber(m_display), QSocketNotifier::Read);
@@ -177,51 +131,41 @@ void X11KeyInjector::close()
     m_held.clear();
     m_batches.clear();
     restoreUserModifiers();
-    if (m_sparesDirty)
+    if (m_spares.holdsKeysyms())
         clearSpareKeycodes();
     X11ErrorTrap::sync(m_display);
-    if (m_xkb) {
-        XkbFreeKeyboard(m_xkb, 0, True);
-        m_xkb = nullptr;
-    }
+    m_spares.close();
+    m_ping.setDisplay(nullptr);
+    m_guard.setDisplay(nullptr);
     m_notifier.reset();
     X11ErrorTrap::unwatch(m_display);
     XCloseDisplay(m_display);
     m_display = nullptr;
 }
 
-void X11KeyInjector::schedulePump()
+void X11KeyInjector::runJobs()
 {
-    if (m_pumpScheduled)
-        return;
-    m_pumpScheduled = true;
-    QMetaObject::invokeMethod(this, &X11KeyInjector::pump, Qt::QueuedConnection);
-}
-
-void X11KeyInjector::pump()
-{
-    m_pumpScheduled = false;
-    if (m_pumping || m_wait != Wait::Nothing)
+    if (m_running || m_ping.isWaiting())
         return;
     if (!m_display && !open()) {
         // The session lost its display: nothing can be typed.
-        m_jobs.clear();
+        jobs().clear();
         m_batches.clear();
         finishIdle();
         return;
     }
-    m_pumping = true;
+    m_running = true;
     while (true) {
         if (m_batchIndex < m_batches.size()) {
             if (runTyping() == Step::Wait)
                 break;
             continue;
         }
-        if (m_jobs.isEmpty()) {
-            if (m_sparesDirty) {
+        if (jobs().isEmpty()) {
+            if (m_spares.holdsKeysyms()) {
                 // Clear the spare keycodes only once the receiver has read every key typed with them.
                 if (m_unsyncedTaps) {
-                    startWait();
+                    m_ping.start();
                     break;
                 }
                 clearSpareKeycodes();
@@ -230,30 +174,29 @@ void X11KeyInjector::pump()
             finishIdle();
             break;
         }
-        const Job& job = m_jobs.front();
-        if (job.kind == Job::Kind::Text) {
+        const KeyJob& job = jobs().front();
+        if (job.kind == KeyJob::Kind::Text) {
             startTyping();
             continue;
         }
         if (runKey(job) == Step::Wait)
             break;
-        m_jobs.takeFront();
+        jobs().takeFront();
     }
-    m_pumping = false;
+    m_running = false;
 }
 
-X11KeyInjector::Step X11KeyInjector::startTyping()
+void X11KeyInjector::startTyping()
 {
     // Consecutive text jobs (the chunks of one text) are typed as one run, so batches are as large as the
     // spare keycodes allow.
-    const QString text = m_jobs.takeText();
-    suspendUserModifiers();
+    const QString text = jobs().takeText();
+    m_guard.suspend();
     m_typingFocus = focusedWindow();
     refreshKeyboard();
     m_batches = m_planner.plan(keysymsForText(text), [this](quint32 keysym) { return directKey(keysym); });
     m_batchIndex = 0;
     m_tapIndex = 0;
-    return Step::Continue;
 }
 
 X11KeyInjector::Step X11KeyInjector::runTyping()
@@ -263,31 +206,32 @@ X11KeyInjector::Step X11KeyInjector::runTyping()
         for (qsizetype i = m_batchIndex; i < m_batches.size(); ++i)
             left += m_batches[i].taps.size();
         left -= m_tapIndex;
-        const qsizetype jobs = m_jobs.dropAllButReleases([this](quint16 keyCode) { return m_held.contains(keyCode); });
-        qWarning("The focused window changed while typing: %lld characters and %lld later actions dropped",
-                 qint64(left), qint64(jobs));
+        const qsizetype dropped =
+            jobs().dropAllButReleases([this](quint16 keyCode) { return m_held.contains(keyCode); });
+        qCWarning(lcX11, "The focused window changed while typing: %lld characters and %lld later actions dropped",
+                  qint64(left), qint64(dropped));
         m_batches.clear();
         m_batchIndex = 0;
         m_tapIndex = 0;
         m_paused = false;
         restoreUserModifiers();
-        Q_EMIT jobsDropped(int(jobs) + 1);
+        Q_EMIT jobsDropped(int(dropped) + 1);
         return Step::Continue;
     }
     const TypingBatch& batch = m_batches[m_batchIndex];
     if (m_tapIndex == 0 && batch.changesMapping) {
         if (m_unsyncedTaps) {
-            startWait();
+            m_ping.start();
             return Step::Wait;
         }
-        writeSpareMapping(batch.spareKeysyms);
+        m_spares.bind(batch.spareKeysyms);
     }
     while (m_tapIndex < batch.taps.size()) {
         const TypingTap& t = batch.taps[m_tapIndex];
         if (t.delayed && !m_paused) {
             // The receiver must have handled the previous release before the same key goes down again.
             m_paused = true;
-            startWait();
+            m_ping.start();
             return Step::Wait;
         }
         m_paused = false;
@@ -316,11 +260,11 @@ void X11KeyInjector::tap(const TypingTap& t)
         m_unsyncedTaps = true;
 }
 
-X11KeyInjector::Step X11KeyInjector::runKey(const Job& job)
+X11KeyInjector::Step X11KeyInjector::runKey(const KeyJob& job)
 {
     refreshKeyboard();
     const std::optional<quint32> keysym = keysymForMacKeyCode(job.keyCode);
-    if (job.kind == Job::Kind::KeyUp) {
+    if (job.kind == KeyJob::Kind::KeyUp) {
         HeldKey held = m_held.take(job.keyCode);
         if (!held.keycode)
             return Step::Continue; // never pressed
@@ -333,30 +277,29 @@ X11KeyInjector::Step X11KeyInjector::runKey(const Job& job)
     }
     if (!keysym && keysymsForMacKeyCode(job.keyCode).isEmpty()) {
         // fn (63) and codes no Mac keyboard sends: nothing to press.
-        qWarning("No X key for macOS key code %u", unsigned(job.keyCode));
-        XBell(m_display, 0);
-        XFlush(m_display);
+        qCWarning(lcX11, "No X key for macOS key code %u", unsigned(job.keyCode));
+        beep();
         Q_EMIT jobsDropped(1);
         return Step::Continue;
     }
     HeldKey held;
     // The key the shortcut recorder would have recorded this code from, on the layout active now.
     held.keycode = keycodeForMacKeyCode(m_keymap, job.keyCode, m_group, [this](quint32 keycode) {
-                       return isSpare(keycode);
+                       return m_spares.contains(keycode);
                    }).value_or(0);
     bool spare = false;
     if (!held.keycode && keysym) {
         // The layout lacks this key: bind its keysym onto a spare keycode like a character of text.
         const bool bound = m_planner.boundKeysyms().contains(*keysym);
         if (!bound && m_unsyncedTaps) {
-            startWait();
+            m_ping.start();
             return Step::Wait;
         }
         const QList<TypingBatch> plan = m_planner.plan({*keysym}, nullptr);
         if (plan.isEmpty() || plan.first().taps.isEmpty())
             return Step::Continue;
         if (plan.first().changesMapping)
-            writeSpareMapping(plan.first().spareKeysyms);
+            m_spares.bind(plan.first().spareKeysyms);
         held.keycode = plan.first().taps.first().keycode;
         spare = true;
     }
@@ -364,7 +307,7 @@ X11KeyInjector::Step X11KeyInjector::runKey(const Job& job)
         return Step::Continue;
     // The shortcut carries exactly its own modifiers: what the user holds or has locked is set aside until
     // its key goes up.
-    suspendUserModifiers();
+    m_guard.suspend();
     const std::pair<quint64, quint32> modifiers[] = {{ModifierFlags::shift, m_shiftKey},
                                                      {ModifierFlags::control, m_controlKey},
                                                      {ModifierFlags::option, m_altKey},
@@ -384,105 +327,22 @@ X11KeyInjector::Step X11KeyInjector::runKey(const Job& job)
     return Step::Continue;
 }
 
-void X11KeyInjector::startWait(bool again)
-{
-    if (!again)
-        m_waitSince.start();
-    int msecs = 0;
-    {
-        Window focus = 0;
-        int revert = 0;
-        XGetInputFocus(m_display, &focus, &revert);
-        const Window target = pingTarget(focus);
-        if (target) {
-            m_wait = Wait::Ping;
-            XEvent event{};
-            event.xclient.type = ClientMessage;
-            event.xclient.window = target;
-            event.xclient.message_type = m_atomProtocols;
-            event.xclient.format = 32;
-            event.xclient.data.l[0] = long(m_atomPing);
-            event.xclient.data.l[1] = ++m_pingToken;
-            event.xclient.data.l[2] = long(target);
-            XSendEvent(m_display, target, False, NoEventMask, &event);
-            msecs = m_pingTimeoutMsecs;
-        } else {
-            m_wait = Wait::Fixed;
-            msecs = m_fixedWaitMsecs;
-        }
-    }
-    XFlush(m_display);
-    m_waitDeadline = QDeadlineTimer(msecs);
-    m_waitTimer.start(msecs);
-}
-
-unsigned long X11KeyInjector::pingTarget(unsigned long focus)
-{
-    if (focus == None || focus == PointerRoot)
-        return 0;
-    const Window root = DefaultRootWindow(m_display);
-    const auto answersPing = [this](Window window) {
-        Atom* protocols = nullptr;
-        int count = 0;
-        bool found = false;
-        if (XGetWMProtocols(m_display, window, &protocols, &count)) {
-            found = std::find(protocols, protocols + count, Atom(m_atomPing)) != protocols + count;
-            XFree(protocols);
-        }
-        return found;
-    };
-    // The focus may sit on the top-level window, on a child of it, or on a window manager's frame.
-    Window window = focus;
-    for (int depth = 0; window && window != root && depth < 8; ++depth) {
-        if (answersPing(window))
-            return window;
-        Window rootReturn = 0, parent = 0;
-        Window* children = nullptr;
-        unsigned int count = 0;
-        if (!XQueryTree(m_display, window, &rootReturn, &parent, &children, &count))
-            break;
-        if (children)
-            XFree(children);
-        window = parent;
-    }
-    Window rootReturn = 0, parent = 0;
-    Window* children = nullptr;
-    unsigned int count = 0;
-    Window found = 0;
-    if (XQueryTree(m_display, focus, &rootReturn, &parent, &children, &count)) {
-        for (unsigned int i = 0; i < count && !found; ++i) {
-            if (answersPing(children[i]))
-                found = children[i];
-        }
-        if (children)
-            XFree(children);
-    }
-    X11ErrorTrap::sync(m_display); // a window may vanish while we look
-    return found;
-}
-
 void X11KeyInjector::endWait()
 {
     m_unsyncedTaps = false;
-    m_wait = Wait::Nothing;
-    m_waitTimer.stop();
-    pump();
+    m_ping.stop();
+    runJobs();
 }
 
 void X11KeyInjector::waitTimedOut()
 {
-    if (m_wait == Wait::Nothing)
+    if (!m_ping.isWaiting())
         return;
     readEvents();
-    if (m_wait == Wait::Nothing)
+    if (!m_ping.isWaiting())
         return;
-    // A busy receiver (a loaded machine) answers late: ask again rather than change keys it has not read.
-    if (m_wait == Wait::Ping && m_waitSince.elapsed() < m_pingPatienceMsecs) {
-        startWait(true);
+    if (m_ping.askAgain())
         return;
-    }
-    if (m_wait == Wait::Ping)
-        qDebug("The focused window did not answer within %d ms", m_pingPatienceMsecs);
     endWait();
 }
 
@@ -494,23 +354,14 @@ void X11KeyInjector::readEvents()
     while (XPending(m_display)) {
         XEvent event;
         XNextEvent(m_display, &event);
-        if (event.type == ClientMessage) {
-            const XClientMessageEvent& message = event.xclient;
-            if (m_wait == Wait::Ping && message.message_type == m_atomProtocols &&
-                Atom(message.data.l[0]) == m_atomPing && message.data.l[1] == m_pingToken)
-                answered = true;
-        } else if (event.type == GenericEvent && event.xcookie.extension == m_xiOpcode) {
-            if (XGetEventData(m_display, &event.xcookie)) {
-                const auto* raw = static_cast<const XIRawEvent*>(event.xcookie.data);
-                if (event.xcookie.evtype == XI_RawKeyRelease && m_suspended &&
-                    !m_xtestDevices.contains(raw->sourceid) && m_releasedKeys.contains(quint32(raw->detail)))
-                    m_letGo.insert(quint32(raw->detail));
-                XFreeEventData(m_display, &event.xcookie);
-            }
+        if (m_ping.isAnswer(event)) {
+            answered = true;
+        } else if (m_guard.handleEvent(event)) {
+            continue; // an XInput event: the guard notes the user's key releases
         } else if (event.type == MappingNotify) {
             XRefreshKeyboardMapping(&event.xmapping);
             const bool ours = event.xmapping.request == MappingKeyboard &&
-                              isOwnMapChange(event.xmapping.first_keycode, event.xmapping.count);
+                              m_spares.isOwnChange(event.xmapping.first_keycode, event.xmapping.count);
             if (!ours)
                 m_keyboardDirty = true;
         } else if (event.type == m_xkbEventBase) {
@@ -519,7 +370,7 @@ void X11KeyInjector::readEvents()
                 m_keyboardDirty = true;
             } else if (xkb->xkb_type == XkbMapNotify) {
                 const auto* map = reinterpret_cast<const XkbMapNotifyEvent*>(&event);
-                const bool ours = isOwnMapChange(map->first_key_sym, map->num_key_syms);
+                const bool ours = m_spares.isOwnChange(map->first_key_sym, map->num_key_syms);
                 if (!ours)
                     m_keyboardDirty = true;
             }
@@ -547,7 +398,7 @@ void X11KeyInjector::refreshKeyboard()
     if (!xkb)
         return;
     for (int keycode = xkb->min_key_code; keycode <= xkb->max_key_code; ++keycode) {
-        if (isSpare(quint32(keycode)))
+        if (m_spares.contains(quint32(keycode)))
             continue;
         const int groups = XkbKeyNumGroups(xkb, keycode);
         if (groups == 0)
@@ -637,276 +488,6 @@ std::optional<DirectKey> X11KeyInjector::directKey(quint32 keysym) const
     return *it;
 }
 
-void X11KeyInjector::findSpareKeycodes()
-{
-    int minKeycode = 0, maxKeycode = 0;
-    XDisplayKeycodes(m_display, &minKeycode, &maxKeycode);
-    int perKeycode = 0;
-    KeySym* keysyms = XGetKeyboardMapping(m_display, KeyCode(minKeycode), maxKeycode - minKeycode + 1, &perKeycode);
-    if (!keysyms)
-        return;
-    // Every keycode without any keysym. They are usually scattered (19 in 18 runs on a stock Xvfb).
-    QList<quint32> spares;
-    for (int keycode = minKeycode; keycode <= maxKeycode; ++keycode) {
-        const KeySym* row = keysyms + (keycode - minKeycode) * perKeycode;
-        if (std::all_of(row, row + perKeycode, [](KeySym keysym) { return keysym == NoSymbol; }))
-            spares.append(quint32(keycode));
-    }
-    XFree(keysyms);
-    m_symsPerKeycode = std::max(perKeycode, 2);
-    m_written = QList<quint32>(spares.size(), 0);
-    m_planner = X11TypingPlanner(spares);
-    if (spares.isEmpty())
-        qWarning("The X keyboard has no spare keycode: characters that the layout lacks cannot be typed");
-
-    if (m_xkb)
-        XkbFreeKeyboard(m_xkb, 0, True);
-    m_xkb = XkbGetMap(m_display, XkbKeySymsMask, XkbUseCoreKbd);
-    m_spareShapes.clear();
-    for (const quint32 keycode : spares) {
-        SpareShape shape;
-        if (m_xkb && m_xkb->map && keycode >= m_xkb->min_key_code && keycode <= m_xkb->max_key_code) {
-            const XkbSymMapRec& entry = m_xkb->map->key_sym_map[keycode];
-            std::copy(std::begin(entry.kt_index), std::end(entry.kt_index), std::begin(shape.types));
-            shape.groupInfo = entry.group_info;
-            shape.width = entry.width;
-        }
-        m_spareShapes.append(shape);
-    }
-}
-
-void X11KeyInjector::writeSpareMapping(const QList<quint32>& keysyms)
-{
-    const QList<quint32>& spares = m_planner.spareKeycodes();
-    if (keysyms.size() != spares.size())
-        return;
-    qsizetype from = -1, to = -1;
-    for (qsizetype j = 0; j < spares.size(); ++j) {
-        if (keysyms[j] != m_written[j]) {
-            if (from < 0)
-                from = j;
-            to = j;
-        }
-    }
-    if (from >= 0) {
-        // Every keymap change makes each client re-read the whole keymap, so one change per batch: a single
-        // XKB request over the range of keycodes that changed.
-        bool written = !m_coreWrites && writeSparesWithXkb(keysyms, from, to);
-        if (written && !m_xkbWriteChecked) {
-            m_xkbWriteChecked = true;
-            if (X11ErrorTrap::sync(m_display) > 0) {
-                qDebug("The X server refused an XKB keymap change; spare keycodes are bound with core requests");
-                m_coreWrites = true;
-                written = false;
-            }
-        }
-        if (!written)
-            writeSparesWithCore(keysyms, from, to);
-        for (qsizetype j = from; j <= to; ++j)
-            m_written[j] = keysyms[j];
-        writeSparesRecord();
-    }
-    m_sparesDirty = m_sparesDirty || std::any_of(keysyms.cbegin(), keysyms.cend(), [](quint32 k) { return k != 0; });
-}
-
-bool X11KeyInjector::writeSparesWithXkb(const QList<quint32>& keysyms, qsizetype from, qsizetype to)
-{
-    const QList<quint32>& spares = m_planner.spareKeycodes();
-    const int first = int(spares[from]);
-    const int count = int(spares[to]) - first + 1;
-    if (!m_xkb || !m_xkb->map || m_spareShapes.size() != spares.size())
-        return false;
-    // The request rewrites every key of the range, so the keys between the spare keycodes are sent back exactly
-    // as the server holds them now.
-    // (XkbGetKeySyms cannot be used: it leaves the request's component mask empty.)
-    XkbMapChangesRec range{};
-    range.changed = XkbKeySymsMask;
-    range.first_key_sym = KeyCode(first);
-    range.num_key_syms = quint8(count);
-    if (XkbGetMapChanges(m_display, m_xkb, &range) != Success)
-        return false;
-    for (qsizetype j = from; j <= to; ++j) {
-        if (keysyms[j] == m_written[j])
-            continue;
-        const int keycode = int(spares[j]);
-        if (keysyms[j]) {
-            // One group of one level: Shift and the layout group change nothing.
-            KeySym* syms = XkbResizeKeySyms(m_xkb, keycode, 1);
-            if (!syms)
-                return false;
-            XkbSymMapRec& entry = m_xkb->map->key_sym_map[keycode];
-            std::fill(std::begin(entry.kt_index), std::end(entry.kt_index), quint8(XkbOneLevelIndex));
-            entry.group_info = XkbSetNumGroups(0, 1);
-            entry.width = 1;
-            syms[0] = keysyms[j];
-        } else {
-            const SpareShape& shape = m_spareShapes[j];
-            const int size = XkbNumGroups(shape.groupInfo) * shape.width;
-            KeySym* syms = XkbResizeKeySyms(m_xkb, keycode, size);
-            if (size > 0 && !syms)
-                return false;
-            XkbSymMapRec& entry = m_xkb->map->key_sym_map[keycode];
-            std::copy(std::begin(shape.types), std::end(shape.types), std::begin(entry.kt_index));
-            entry.group_info = shape.groupInfo;
-            entry.width = shape.width;
-            std::fill(syms, syms + size, KeySym(NoSymbol));
-        }
-    }
-    if (!XkbChangeMap(m_display, m_xkb, &range))
-        return false;
-    m_ownMapChanges.append({first, count});
-    if (m_ownMapChanges.size() > 16)
-        m_ownMapChanges.removeFirst();
-    return true;
-}
-
-void X11KeyInjector::writeSparesWithCore(const QList<quint32>& keysyms, qsizetype from, qsizetype to)
-{
-    const QList<quint32>& spares = m_planner.spareKeycodes();
-    qsizetype i = from;
-    while (i <= to) {
-        // One request per run of consecutive keycodes, sent only when one of its keys changes.
-        qsizetype end = i + 1;
-        while (end < spares.size() && spares[end] == spares[end - 1] + 1)
-            ++end;
-        bool changed = false;
-        for (qsizetype j = i; j < end; ++j)
-            changed = changed || keysyms[j] != m_written[j];
-        if (changed) {
-            QList<KeySym> table((end - i) * m_symsPerKeycode, NoSymbol);
-            for (qsizetype j = i; j < end; ++j) {
-                // Both shift levels carry the keysym, so a held Shift changes nothing.
-                table[(j - i) * m_symsPerKeycode] = keysyms[j];
-                table[(j - i) * m_symsPerKeycode + 1] = keysyms[j];
-            }
-            XChangeKeyboardMapping(m_display, int(spares[i]), m_symsPerKeycode, table.data(), int(end - i));
-        }
-        i = end;
-    }
-}
-
-bool X11KeyInjector::isOwnMapChange(int firstKeycode, int count) const
-{
-    if (m_ownMapChanges.contains(std::pair{firstKeycode, count}))
-        return true;
-    for (int k = firstKeycode; k < firstKeycode + count; ++k) {
-        if (!isSpare(quint32(k)))
-            return false;
-    }
-    return true;
-}
-
-void X11KeyInjector::clearSpareKeycodes()
-{
-    writeSpareMapping(QList<quint32>(m_planner.spareKeycodes().size(), 0));
-    XDeleteProperty(m_display, DefaultRootWindow(m_display), m_atomSpares);
-    m_planner.clearBindings();
-    m_sparesDirty = false;
-    m_unsyncedTaps = false;
-}
-
-bool X11KeyInjector::isSpare(quint32 keycode) const
-{
-    return std::binary_search(m_planner.spareKeycodes().cbegin(), m_planner.spareKeycodes().cend(), keycode);
-}
-
-void X11KeyInjector::writeSparesRecord()
-{
-    // Recorded on the root window, so that a later run can clear them if this one dies first: our process id,
-    // then each bound keycode with its keysym.
-    QList<long> record{long(::getpid())};
-    const QList<quint32>& spares = m_planner.spareKeycodes();
-    for (qsizetype j = 0; j < spares.size(); ++j) {
-        if (m_written[j])
-            record << long(spares[j]) << long(m_written[j]);
-    }
-    if (record.size() == 1) {
-        XDeleteProperty(m_display, DefaultRootWindow(m_display), m_atomSpares);
-        return;
-    }
-    XChangeProperty(m_display, DefaultRootWindow(m_display), m_atomSpares, XA_CARDINAL, 32, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(record.constData()), int(record.size()));
-}
-
-void X11KeyInjector::reclaimLeftovers()
-{
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(m_display, DefaultRootWindow(m_display), m_atomSpares, 0, 1024, False, XA_CARDINAL, &type,
-                           &format, &count, &after, &data) != Success)
-        return;
-    QList<long> record;
-    if (type == XA_CARDINAL && format == 32 && data)
-        record = QList<long>(reinterpret_cast<const long*>(data), reinterpret_cast<const long*>(data) + count);
-    if (data)
-        XFree(data);
-    if (record.isEmpty()) {
-        if (type != None)
-            XDeleteProperty(m_display, DefaultRootWindow(m_display), m_atomSpares);
-        return;
-    }
-    const pid_t owner = pid_t(record.first());
-    // A run that is still alive owns its keycodes (32-bit properties arrive as longs; the pid is positive).
-    if (owner > 0 && (owner == ::getpid() || ::kill(owner, 0) == 0 || errno == EPERM))
-        return;
-    int minKeycode = 0, maxKeycode = 0;
-    XDisplayKeycodes(m_display, &minKeycode, &maxKeycode);
-    int cleared = 0, kept = 0;
-    for (qsizetype i = 1; i + 1 < record.size(); i += 2) {
-        const long keycode = record[i];
-        const KeySym keysym = KeySym(static_cast<unsigned long>(record[i + 1]) & 0xffffffffUL);
-        if (keycode < minKeycode || keycode > maxKeycode)
-            continue;
-        int perKeycode = 0;
-        KeySym* current = XGetKeyboardMapping(m_display, KeyCode(keycode), 1, &perKeycode);
-        if (!current)
-            continue;
-        // Someone may have bound the keycode since: only our own keysym is taken away.
-        const bool ours = perKeycode > 0 && current[0] == keysym &&
-                          std::all_of(current + 1, current + perKeycode,
-                                      [keysym](KeySym other) { return other == keysym || other == NoSymbol; });
-        XFree(current);
-        if (!ours) {
-            ++kept;
-            continue;
-        }
-        const QList<KeySym> empty(perKeycode, NoSymbol);
-        XChangeKeyboardMapping(m_display, int(keycode), perKeycode, const_cast<KeySym*>(empty.data()), 1);
-        ++cleared;
-    }
-    qInfo("Cleared %d keycodes left bound by an earlier run (%d rebound since, left alone)", cleared, kept);
-    XDeleteProperty(m_display, DefaultRootWindow(m_display), m_atomSpares);
-}
-
-void X11KeyInjector::findXTestDevices()
-{
-    int event = 0, error = 0;
-    if (!XQueryExtension(m_display, "XInputExtension", &m_xiOpcode, &event, &error)) {
-        m_xiOpcode = -1;
-        return;
-    }
-    int major = 2, minor = 0;
-    if (XIQueryVersion(m_display, &major, &minor) != Success) {
-        m_xiOpcode = -1;
-        return;
-    }
-    int count = 0;
-    if (XIDeviceInfo* devices = XIQueryDevice(m_display, XIAllDevices, &count)) {
-        for (int i = 0; i < count; ++i) {
-            if (devices[i].use == XISlaveKeyboard && QByteArray(devices[i].name).contains("XTEST"))
-                m_xtestDevices.insert(devices[i].deviceid);
-        }
-        XIFreeDeviceInfo(devices);
-    }
-    // Key releases from real keyboards tell whether the user let go of a modifier we set aside.
-    unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
-    XISetMask(bits, XI_RawKeyRelease);
-    XIEventMask mask{XIAllMasterDevices, int(sizeof bits), bits};
-    XISelectEvents(m_display, DefaultRootWindow(m_display), &mask, 1);
-}
-
 unsigned long X11KeyInjector::focusedWindow()
 {
     // The window manager's active window when it keeps one, else the input focus.
@@ -934,68 +515,17 @@ bool X11KeyInjector::focusStillOn()
     return focusedWindow() == m_typingFocus;
 }
 
-void X11KeyInjector::suspendUserModifiers()
-{
-    if (m_suspended)
-        return;
-    m_suspended = true;
-    m_letGo.clear();
-    m_releasedKeys.clear();
-    XkbStateRec state{};
-    XkbGetState(m_display, XkbUseCoreKbd, &state);
-    m_savedLocked = state.locked_mods;
-    m_savedLatched = state.latched_mods;
-    if (m_savedLocked)
-        XkbLockModifiers(m_display, XkbUseCoreKbd, m_savedLocked, 0);
-    if (m_savedLatched)
-        XkbLatchModifiers(m_display, XkbUseCoreKbd, m_savedLatched, 0);
-    // Every key of the modifier map that is down (Shift, Control, Alt, Super, ...) goes up for now.
-    char keys[32] = {};
-    XQueryKeymap(m_display, keys);
-    if (XModifierKeymap* map = XGetModifierMapping(m_display)) {
-        for (int i = 0; i < 8 * map->max_keypermod; ++i) {
-            const KeyCode keycode = map->modifiermap[i];
-            if (keycode && (keys[keycode / 8] & (1 << (keycode % 8))) && !m_releasedKeys.contains(keycode)) {
-                XTestFakeKeyEvent(m_display, keycode, False, 0);
-                m_releasedKeys.append(keycode);
-            }
-        }
-        XFreeModifiermap(map);
-    }
-    if (m_savedLocked || m_savedLatched || !m_releasedKeys.isEmpty())
-        qDebug("Set aside for typing: locked 0x%x, latched 0x%x, %lld keys held", m_savedLocked, m_savedLatched,
-               qint64(m_releasedKeys.size()));
-}
-
 void X11KeyInjector::restoreUserModifiers()
 {
-    if (!m_suspended || !m_held.isEmpty() || m_batchIndex < m_batches.size())
+    // Not while a key is held or a text is still being typed: their modifiers stay set aside until then.
+    if (!m_held.isEmpty() || m_batchIndex < m_batches.size())
         return;
-    m_suspended = false;
-    // Releases the user made meanwhile arrive as raw events: read them all first.
-    XSync(m_display, False);
-    readEvents();
-    char keys[32] = {};
-    XQueryKeymap(m_display, keys);
-    for (const quint32 keycode : std::as_const(m_releasedKeys)) {
-        const bool down = keys[keycode / 8] & (1 << (keycode % 8));
-        if (!down && !m_letGo.contains(keycode))
-            XTestFakeKeyEvent(m_display, keycode, True, 0);
-    }
-    if (m_savedLatched)
-        XkbLatchModifiers(m_display, XkbUseCoreKbd, m_savedLatched, m_savedLatched);
-    if (m_savedLocked)
-        XkbLockModifiers(m_display, XkbUseCoreKbd, m_savedLocked, m_savedLocked);
-    XSync(m_display, False); // the user's state is back before the queue reports idle
-    m_releasedKeys.clear();
-    m_letGo.clear();
-    m_savedLocked = m_savedLatched = 0;
+    m_guard.restore([this] { readEvents(); });
 }
 
-void X11KeyInjector::finishIdle()
+void X11KeyInjector::clearSpareKeycodes()
 {
-    if (!m_busy)
-        return;
-    m_busy = false;
-    Q_EMIT idle();
+    m_spares.clear();
+    m_planner.clearBindings();
+    m_unsyncedTaps = false;
 }

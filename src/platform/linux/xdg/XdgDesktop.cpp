@@ -1,5 +1,7 @@
 #include "platform/linux/xdg/XdgDesktop.h"
 
+#include "core/LogCategories.h"
+#include "platform/ToplevelWindows.h"
 #include "platform/linux/system/ProcessRunner.h"
 #include "platform/linux/system/SystemBell.h"
 #include "platform/linux/x11/X11WindowFinder.h"
@@ -157,6 +159,14 @@ bool XdgDesktop::openApplication(const QString& path)
         if (command.isEmpty())
             return false;
         // An application that already runs shows its window instead of starting a second copy.
+        if (m_toplevels) {
+            const auto application = X11WindowFinder::Application::fromDesktopEntry(path);
+            if (const auto window = m_toplevels->windowOf(application.wmClasses);
+                window && m_toplevels->activate(window->id)) {
+                qCInfo(lcDesktop, "%s runs already: its window was brought forward", qPrintable(window->appId));
+                return true;
+            }
+        }
         if (const auto window = m_windows->findWindow(X11WindowFinder::Application::fromDesktopEntry(path));
             window && m_windows->activate(window->id))
             return true;

@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 
+class ToplevelWindows;
 class X11WindowFinder;
 
 /// The freedesktop desktop: URLs and files open with xdg-open; a URL of a scheme other than http, https and
@@ -17,7 +18,9 @@ class X11WindowFinder;
 /// press finds the answer ready); applications are desktop entries (id = desktop-file id) launched from their Exec line without a
 /// shell. On X11 an application whose window is open comes forward instead of starting again (EWMH
 /// _NET_ACTIVE_WINDOW); running applications are found by their windows, else through /proc. Without an X
-/// display (Wayland without XWayland windows) applications simply launch. A quit request (SIGTERM) goes only
+/// display applications are found through the compositor's list of windows where it offers one
+/// (`useToplevelWindows`, wlroots), matched by the window's app id to the entry's id or StartupWMClass, and
+/// otherwise simply launch. A quit request (SIGTERM) goes only
 /// to a process of this user that runs the entry's own program, never to a launcher such as flatpak.
 class XdgDesktop final : public Desktop
 {
@@ -41,6 +44,10 @@ public:
     QIcon iconForFile(const QString& path) const override;
     std::optional<QString> applicationName(const QString& path) const override;
     void beep() override;
+
+    /// Brings running applications forward through `windows` (the compositor's list of windows) before the X
+    /// display is asked; not owned, null to stop.
+    void useToplevelWindows(ToplevelWindows* windows) { m_toplevels = windows; }
 
     /// True when the desktop has a handler for URLs of `scheme`.
     bool hasSchemeHandler(const QString& scheme) const;
@@ -68,5 +75,6 @@ private:
     /// Filled by the background read at start, taken by the first query.
     struct WarmIndex;
     std::shared_ptr<WarmIndex> m_warmIndex;
+    ToplevelWindows* m_toplevels = nullptr;
     std::unique_ptr<X11WindowFinder> m_windows; // the finder keeps its connection; const lookups use it too
 };
