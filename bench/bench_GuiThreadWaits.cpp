@@ -100,7 +100,8 @@ void BM_ProcScanForRunningApplication(benchmark::State& state)
     XdgDesktop desktop({}, folders, "none:", {});
     for (auto _ : state)
         benchmark::DoNotOptimize(desktop.runningApplication(QStringLiteral("claude-desktop")));
-    state.counters["processes"] = double(QDir(QStringLiteral("/proc")).entryList({QStringLiteral("[0-9]*")}, QDir::Dirs).size());
+    state.counters["processes"] =
+        double(QDir(QStringLiteral("/proc")).entryList({QStringLiteral("[0-9]*")}, QDir::Dirs).size());
 }
 BENCHMARK(BM_ProcScanForRunningApplication)->Unit(benchmark::kMillisecond);
 
@@ -139,8 +140,8 @@ BENCHMARK(BM_ProfilePictureFromPhoto)->Arg(0)->Arg(1)->ArgNames({"wholeJob"})->U
 void BM_PortalCheckAtStart(benchmark::State& state)
 {
     QProcess daemon;
-    daemon.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                                                 QStringLiteral("--print-address")});
+    daemon.start(QStringLiteral("dbus-daemon"),
+                 {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address")});
     if (!daemon.waitForStarted() || !daemon.waitForReadyRead()) {
         state.SkipWithError("no dbus-daemon");
         return;

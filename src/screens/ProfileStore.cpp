@@ -147,8 +147,8 @@ void ProfileStore::setAvatarFromPath(const QString& path)
             // whatever the umask or the mode of the picture it replaces.
             QSaveFile out(target);
             if (!QDir().mkpath(QFileInfo(target).absolutePath()) || !out.open(QIODevice::WriteOnly) ||
-                !out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
-                out.write(png) != png.size() || !out.commit()) {
+                !out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) || out.write(png) != png.size() ||
+                !out.commit()) {
                 job.failure = PictureJob::Failure::notWritten;
                 return job;
             }

@@ -85,10 +85,7 @@ struct Fixture
         return store;
     }
     /// Waits until the store's picture jobs are done (they run on a thread of their own).
-    static void settle(const ProfileStore& store)
-    {
-        QTRY_VERIFY_WITH_TIMEOUT(!store.isWorking(), testTimeout());
-    }
+    static void settle(const ProfileStore& store) { QTRY_VERIFY_WITH_TIMEOUT(!store.isWorking(), testTimeout()); }
     QString writePicture(const QString& name, const QImage& image) const
     {
         const QString path = dir.filePath(name);

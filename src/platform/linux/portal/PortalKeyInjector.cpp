@@ -56,9 +56,9 @@ void PortalKeyInjector::checkPresence()
     // keys as unavailable before the first press finds out.
     const auto askDaemon = [this](const QString& method, const QVariantList& arguments,
                                   std::function<void(const QDBusMessage&)> answered) {
-        QDBusMessage message =
-            QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
-                                           QStringLiteral("org.freedesktop.DBus"), method);
+        QDBusMessage message = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
+                                                              QStringLiteral("/org/freedesktop/DBus"),
+                                                              QStringLiteral("org.freedesktop.DBus"), method);
         message.setArguments(arguments);
         auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(message, kCallTimeoutMsecs), this);
         connect(watcher, &QDBusPendingCallWatcher::finished, this, [watcher, answered] {

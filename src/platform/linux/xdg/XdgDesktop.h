@@ -15,8 +15,8 @@ class X11WindowFinder;
 /// The freedesktop desktop: URLs and files open with xdg-open; a URL of a scheme other than http, https and
 /// file counts as not opened when the MIME-apps files name no handler for it (read in-process, no child
 /// process; the first reading of every desktop entry happens on a background thread at start, so that a key
-/// press finds the answer ready); applications are desktop entries (id = desktop-file id) launched from their Exec line without a
-/// shell. On X11 an application whose window is open comes forward instead of starting again (EWMH
+/// press finds the answer ready); applications are desktop entries (id = desktop-file id) launched from their Exec line
+/// without a shell. On X11 an application whose window is open comes forward instead of starting again (EWMH
 /// _NET_ACTIVE_WINDOW); running applications are found by their windows, else through /proc. Without an X
 /// display applications are found through the compositor's list of windows where it offers one
 /// (`useToplevelWindows`, wlroots), matched by the window's app id to the entry's id or StartupWMClass, and
