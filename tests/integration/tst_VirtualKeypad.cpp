@@ -90,6 +90,8 @@ private Q_SLOTS:
         rizovo.start();
         QVERIFY(head.waitForStarted() && rizovo.waitForStarted());
         rizovo.write("5\n");
+        // QProcess writes from its own event processing; waiting on `head` alone would never send the line.
+        QVERIFY(rizovo.waitForBytesWritten(testTimeout()));
         QVERIFY(head.waitForFinished(testTimeout(60000)));
         QCOMPARE(head.readAllStandardOutput(), QByteArray("Key"));
         // Lines after the reader has gone.
