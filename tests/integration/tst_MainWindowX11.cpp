@@ -1,6 +1,6 @@
-// The real rizovo on a private Xvfb (1024 × 768, no window manager): a stored frame far larger than the screen
-// is clamped to it, and with "app.runInBackground" off, closing the main window quits even while the usage panel
-// is open.
+// The real rizovo on a private Xvfb (no window manager, no tray host): a stored frame far larger than the screen
+// is clamped to it; the window opens by itself when no tray icon shows the app; and with "app.runInBackground"
+// off, closing the main window quits even while the usage panel is open.
 
 #include "TestTimeouts.h"
 #include "XvfbServer.h"
@@ -21,11 +21,11 @@
 namespace {
 
 // A client of the test's own on the display: lists rizovo's windows and closes one as a window manager would.
-class Screen
+class XClient
 {
 public:
-    explicit Screen(const QString& display) : m_display(XOpenDisplay(qPrintable(display))) {}
-    ~Screen()
+    explicit XClient(const QString& display) : m_display(XOpenDisplay(qPrintable(display))) {}
+    ~XClient()
     {
         if (m_display)
             XCloseDisplay(m_display);
@@ -153,7 +153,7 @@ class TestMainWindowX11 : public QObject
     Q_OBJECT
 
     XvfbServer m_xvfb;
-    std::unique_ptr<Screen> m_screen;
+    std::unique_ptr<XClient> m_screen;
 
 private Q_SLOTS:
     void initTestCase()
@@ -162,7 +162,7 @@ private Q_SLOTS:
             QSKIP("RIZOVO_BINARY is not set");
         if (!m_xvfb.start())
             QSKIP(qPrintable(m_xvfb.error()));
-        m_screen = std::make_unique<Screen>(m_xvfb.display());
+        m_screen = std::make_unique<XClient>(m_xvfb.display());
         QVERIFY(m_screen->ok());
     }
     void cleanupTestCase() { m_screen.reset(); }
@@ -181,7 +181,7 @@ private Q_SLOTS:
         QVERIFY(app.start(m_xvfb.display(), settingsWith("ZevovoVore=" + frame + "\n")));
         const qint64 pid = app.process.processId();
         QTRY_VERIFY_WITH_TIMEOUT(!m_screen->windowsOf(pid).isEmpty(), testTimeout(30000));
-        const Screen::Window window = m_screen->windowsOf(pid).first();
+        const XClient::Window window = m_screen->windowsOf(pid).first();
         QVERIFY2(QRect(QPoint(0, 0), m_screen->size()).contains(window.frame),
                  qPrintable(QStringLiteral("the window is at %1,%2 %3×%4")
                                 .arg(window.frame.x())
@@ -190,17 +190,26 @@ private Q_SLOTS:
                                 .arg(window.frame.height())));
     }
 
+    // No window at start and no tray host on this display: the usage-panel key opens the panel, the main window
+    // opens by itself once the tray has had its 10 s, and closing it quits although the panel is still open.
     void closingTheWindowQuitsWithThePanelOpen()
     {
         App app;
-        QVERIFY(app.start(m_xvfb.display(), settingsWith("app.runInBackground=false\n")));
+        QVERIFY(app.start(m_xvfb.display(), settingsWith("app.runInBackground=false\napp.openWindowAtLaunch=false\n")));
         const qint64 pid = app.process.processId();
-        QTRY_COMPARE_WITH_TIMEOUT(m_screen->windowsOf(pid).size(), 1, testTimeout(30000));
-        const ::Window main = m_screen->windowsOf(pid).first().id;
 
-        // The deck's usage-panel key opens the floating panel beside the window.
+        // The deck's usage-panel key opens the floating panel (no window of ours has the focus).
         app.process.write("4\n");
-        QTRY_COMPARE_WITH_TIMEOUT(m_screen->windowsOf(pid).size(), 2, testTimeout(30000));
+        QTRY_COMPARE_WITH_TIMEOUT(m_screen->windowsOf(pid).size(), 1, testTimeout(30000));
+        const ::Window panel = m_screen->windowsOf(pid).first().id;
+
+        QTRY_COMPARE_WITH_TIMEOUT(m_screen->windowsOf(pid).size(), 2, testTimeout(40000));
+        ::Window main = 0;
+        for (const XClient::Window& window : m_screen->windowsOf(pid)) {
+            if (window.id != panel)
+                main = window.id;
+        }
+        QVERIFY(main != 0);
 
         m_screen->close(main);
         QVERIFY2(app.process.waitForFinished(testTimeout(30000)), "rizovo kept running after its window closed");
