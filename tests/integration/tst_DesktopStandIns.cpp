@@ -141,9 +141,9 @@ private Q_SLOTS:
         FakeClock clock;
         DesktopActionRunner runner(keys, desktop, system, displays, shortcuts, clipboard, chooser, *defaults, clock);
 
-        runner.systemActions().run(SystemAction::mirroringToggle);
+        runner.runLink(LinkAction::system(SystemAction::mirroringToggle));
         QTRY_VERIFY_WITH_TIMEOUT(displays.isInMirrorSet(displays.mainDisplay()), testTimeout());
-        runner.systemActions().run(SystemAction::mirroringToggle);
+        runner.runLink(LinkAction::system(SystemAction::mirroringToggle));
         QTRY_VERIFY_WITH_TIMEOUT(calls(shell).size() == 5 && !displays.isInMirrorSet(displays.mainDisplay()),
                                  testTimeout());
         QCOMPARE(
