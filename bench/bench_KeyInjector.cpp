@@ -14,6 +14,7 @@
 #include "X11Receiver.h"
 #include "XvfbServer.h"
 #include "bindings/DesktopActionRunner.h"
+#include "core/Clock.h"
 #include "platform/linux/x11/X11KeyInjector.h"
 
 #include <QCoreApplication>
@@ -146,7 +147,8 @@ void BM_PostKeystroke(benchmark::State& state)
     FakeScriptsFolder scripts;
     FakeClipboard clipboard;
     FakeFileChooser chooser;
-    DesktopActionRunner runner(injector, desktop, system, displays, scripts, clipboard, chooser, *defaults);
+    SystemClock clock;
+    DesktopActionRunner runner(injector, desktop, system, displays, scripts, clipboard, chooser, *defaults, clock);
     int posted = 0;
     for (auto _ : state) {
         runner.postKeystroke(0, 0x20000); // Shift+A

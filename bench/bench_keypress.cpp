@@ -28,6 +28,7 @@ public:
     void runMacro(const MacroAction&) override { ++calls; }
     void runLink(const LinkAction&) override { ++calls; }
     bool isBusy() const override { return false; }
+    void beep() override {}
     void setUsagePanel(UsagePanelToggle*) override {}
 
     qint64 calls = 0;
@@ -44,7 +45,7 @@ struct Keypad
         central.discover(peripheral, BLEManager::advertisedName(), BLEManager::advertisedName());
         central.completeConnection(peripheral);
         ble->assign(12, 3);
-        store = std::make_unique<KeyBindingStore>(*defaults, &runner);
+        store = std::make_unique<KeyBindingStore>(*defaults, &runner, clock);
         store->setBindings(
             {{3, KeyAction(RuraAction(RuraAction::newChat))}, {5, KeyAction(ShortcutKey{12, 0x140000, "⌃⌘Q"})}});
         router = std::make_unique<KeyPressRouter>(*ble, *store, shell, [this] { return mainWindowKey; });
@@ -67,8 +68,11 @@ struct Keypad
 void run(benchmark::State& state, Keypad& keypad, const QByteArray& payload, qint64 expectedCallsPerPress)
 {
     const qint64 before = keypad.runner.calls;
-    for (auto _ : state)
+    for (auto _ : state) {
+        // A deck action starts a program: four presses a second stay within the key's launch limit.
+        keypad.clock.advance(0.25);
         keypad.central.notify(keypad.peripheral, payload);
+    }
     if (keypad.runner.calls - before != expectedCallsPerPress * qint64(state.iterations()))
         state.SkipWithError("the runner was not called as expected");
 }

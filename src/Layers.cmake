@@ -95,6 +95,7 @@ set(RIZOVO_KEYPAD_SOURCES
   keypad/DeviceRecord.cpp keypad/DeviceRecord.h
   keypad/DeviceRegistry.cpp keypad/DeviceRegistry.h
   keypad/DisconnectReason.cpp keypad/DisconnectReason.h
+  keypad/FoundKeypads.cpp keypad/FoundKeypads.h
   keypad/KeyEvent.h
   keypad/KeyMap.cpp keypad/KeyMap.h
   keypad/KeyMapping.cpp keypad/KeyMapping.h
@@ -124,6 +125,7 @@ set(RIZOVO_BINDINGS_SOURCES
   bindings/KeyAction.h
   bindings/KeyBindingStore.cpp bindings/KeyBindingStore.h
   bindings/KeyBindingsCodec.cpp bindings/KeyBindingsCodec.h
+  bindings/LaunchLimit.cpp bindings/LaunchLimit.h
   bindings/LinkAction.cpp bindings/LinkAction.h
   bindings/MacroAction.cpp bindings/MacroAction.h
   bindings/RuraAction.cpp bindings/RuraAction.h
@@ -208,6 +210,7 @@ set(RIZOVO_APP_SOURCES
   app/PressCommand.cpp app/PressCommand.h
   app/SingleInstance.cpp app/SingleInstance.h
   app/StartupPolicy.cpp app/StartupPolicy.h
+  app/TerminationSignals.cpp app/TerminationSignals.h
   app/UsageCommand.cpp app/UsageCommand.h
   app/UsageHistoryCommand.cpp app/UsageHistoryCommand.h
   app/UsageStack.cpp app/UsageStack.h

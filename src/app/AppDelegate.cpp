@@ -8,7 +8,9 @@
 #include "app/MainWindowController.h"
 #include "app/SingleInstance.h"
 #include "app/StartupPolicy.h"
+#include "app/TerminationSignals.h"
 #include "bindings/ActionRunner.h"
+#include "core/LogCategories.h"
 #include "core/OwnEnvironment.h"
 #include "core/UserDefaults.h"
 #include "menubar/AppKeys.h"
@@ -24,8 +26,10 @@
 
 #include <QApplication>
 #include <QDBusConnection>
+#include <QQuickView>
 #include <QQuickWindow>
 #include <QSystemTrayIcon>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -127,6 +131,11 @@ int AppDelegate::run(int argc, char** argv, const CommandLine& commandLine)
     UserDefaults& settings = model.defaults();
     // Every successful fetch from now on goes to the usage history's file too.
     model.usageHistory()->open(UsageHistoryDatabase::defaultPath());
+    // A quit (the tray's "종료", the end of the virtual keypad's input, SIGTERM) writes what still waits for a
+    // merged write.
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &settings, &UserDefaults::flush);
+    TerminationSignals terminationSignals;
+    QObject::connect(&terminationSignals, &TerminationSignals::received, &app, &QCoreApplication::quit);
     MainWindowController& mainWindow = *model.mainWindow();
     QObject::connect(model.ble(), &BLEManager::keyPressed, &keyPressPrinter,
                      [&keyPressPrinter](qint64, qint64 raw) { keyPressPrinter.print(raw); });
@@ -162,6 +171,17 @@ int AppDelegate::run(int argc, char** argv, const CommandLine& commandLine)
             mainWindow.show();
         QObject::connect(&instance, &SingleInstance::showRequested, &mainWindow,
                          &MainWindowController::showWithActivationToken);
+        // Panels often start after the autostart entries: the tray gets time to appear, and when none has (or
+        // the icon is off) the window opens, so Rizovo never runs with nothing to see or click.
+        QTimer::singleShot(StartupPolicy::trayWait, &mainWindow, [&settings, &mainWindow] {
+            const bool trayNow = QSystemTrayIcon::isSystemTrayAvailable();
+            const bool windowOpen = mainWindow.window() && mainWindow.window()->isVisible();
+            if (!windowOpen && opensWindowAfterTrayWait(StartupSettings::read(settings, trayNow))) {
+                qCInfo(lcApp, "No tray icon is shown %lld s after start; opening the window",
+                       qint64(std::chrono::duration_cast<std::chrono::seconds>(StartupPolicy::trayWait).count()));
+                mainWindow.show();
+            }
+        });
     }
     // Scripts and status bars reach the running app on the session bus; without windows its window methods do
     // nothing.
@@ -177,11 +197,15 @@ int AppDelegate::run(int argc, char** argv, const CommandLine& commandLine)
     // must not inherit it.
     qunsetenv("XDG_ACTIVATION_TOKEN");
 
-    // Closing the last window quits only when the user does not want Rizovo in the background.
-    QObject::connect(&app, &QGuiApplication::lastWindowClosed, &app, [decide] {
+    // Closing the last window quits only when the user does not want Rizovo in the background; so does closing
+    // the main window while the usage panel or the tray's popover is still up.
+    const auto quitUnlessInBackground = [decide] {
         if (decide().quitOnLastWindowClosed)
             QCoreApplication::quit();
-    });
+    };
+    QObject::connect(&app, &QGuiApplication::lastWindowClosed, &app, quitUnlessInBackground);
+    QObject::connect(&mainWindow, &MainWindowController::closedByUser, &app, quitUnlessInBackground,
+                     Qt::QueuedConnection);
 
     return QApplication::exec();
 }

@@ -49,10 +49,10 @@ AppModel::AppModel(Platform& platform, std::unique_ptr<UserDefaults> defaults, Q
     m_ble = std::make_unique<BLEManager>(*p.bleCentral, *p.wakeMonitor, *m_defaults, *p.clock);
     auto desktopRunner =
         std::make_unique<DesktopActionRunner>(*p.keyInjector, *p.desktop, *p.systemControl, *p.displayConfig,
-                                              *p.scriptsFolder, *p.clipboard, *p.fileChooser, *m_defaults);
+                                              *p.scriptsFolder, *p.clipboard, *p.fileChooser, *m_defaults, *p.clock);
     DesktopActionRunner* runner = desktopRunner.get();
     m_actionRunner = std::move(desktopRunner);
-    m_bindings = std::make_unique<KeyBindingStore>(*m_defaults, m_actionRunner.get());
+    m_bindings = std::make_unique<KeyBindingStore>(*m_defaults, m_actionRunner.get(), *p.clock);
     // Applications installed as desktop entries are titled by their entry's name.
     Desktop& desktop = *p.desktop;
     m_bindings->setApplicationNames([&desktop](const QString& path) { return desktop.applicationName(path); });

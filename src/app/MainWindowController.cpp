@@ -5,11 +5,13 @@
 #include "screens/ShellQml.h"
 
 #include <QDateTime>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QQmlEngine>
 #include <QQuickView>
 #include <QScreen>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -79,6 +81,10 @@ QQuickView* MainWindowController::makeWindow()
     m_window->setGeometry(
         placeFrame(parseFrame(m_defaults.stringValue(QString::fromLatin1(autosaveName))), screens, primaryArea));
 
+    // The user's close (the window manager's close button, Alt+F4) arrives as a close event; a hide of our own
+    // does not.
+    m_window->installEventFilter(this);
+
     // From now on every move and resize is saved.
     for (auto signal : {&QWindow::xChanged, &QWindow::yChanged, &QWindow::widthChanged, &QWindow::heightChanged})
         connect(m_window.get(), signal, &m_saveTimer, qOverload<>(&QTimer::start));
@@ -98,6 +104,13 @@ QQuickView* MainWindowController::makeWindow()
     }
     Q_EMIT windowCreated();
     return m_window.get();
+}
+
+bool MainWindowController::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_window.get() && event->type() == QEvent::Close)
+        Q_EMIT closedByUser();
+    return QObject::eventFilter(watched, event);
 }
 
 bool MainWindowController::isMainWindowKey() const
@@ -162,13 +175,28 @@ QRect MainWindowController::placeFrame(const std::optional<QRect>& saved, const 
 {
     if (saved) {
         const QRect frame(saved->topLeft(), saved->size().expandedTo(minimumSize));
+        // The screen that shows most of the frame takes it; a frame no screen shows enough of is centred.
+        const QRect* best = nullptr;
+        qint64 bestArea = 0;
         for (const QRect& screen : screens) {
             const QRect visible = screen.intersected(frame);
-            if (visible.width() >= kMinimumVisible && visible.height() >= kMinimumVisible)
-                return frame;
+            const qint64 area = qint64(visible.width()) * visible.height();
+            if (visible.width() >= kMinimumVisible && visible.height() >= kMinimumVisible && area > bestArea) {
+                best = &screen;
+                bestArea = area;
+            }
+        }
+        if (best) {
+            // Clamped to that screen: a stored frame (from another monitor, or a hostile file) never restores
+            // a window larger than the screen or reaching off it.
+            QRect clamped(frame.topLeft(), frame.size().boundedTo(best->size()));
+            clamped.moveLeft(std::clamp(clamped.left(), best->left(), best->right() - clamped.width() + 1));
+            clamped.moveTop(std::clamp(clamped.top(), best->top(), best->bottom() - clamped.height() + 1));
+            return clamped;
         }
     }
-    QRect centred(QPoint(0, 0), initialSize);
+    QRect centred(QPoint(0, 0),
+                  initialSize.boundedTo(primaryScreen.size().isEmpty() ? initialSize : primaryScreen.size()));
     centred.moveCenter(primaryScreen.center());
     return centred;
 }

@@ -58,12 +58,18 @@ public:
     static std::optional<QRect> parseFrame(const QString& text);
     static QString formatFrame(const QRect& frame);
     /// Where the window goes: the saved frame (grown to the minimum size) when it shows at least a corner of
-    /// one of `screens`, else the initial size centred on `primaryScreen`.
+    /// one of `screens`, clamped to the screen that shows most of it (no larger than it and wholly on it); else
+    /// the initial size centred on `primaryScreen`.
     static QRect placeFrame(const std::optional<QRect>& saved, const QList<QRect>& screens, const QRect& primaryScreen);
 
 Q_SIGNALS:
     /// The window was made (once per run).
     void windowCreated();
+    /// The user closed the window (it is kept, hidden, for the next `show`).
+    void closedByUser();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void saveFrame();

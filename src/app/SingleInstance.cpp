@@ -1,5 +1,7 @@
 #include "app/SingleInstance.h"
 
+#include "core/LogCategories.h"
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -7,6 +9,7 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QThread>
+#include <QTimer>
 
 #include <cerrno>
 #include <cstdio>
@@ -26,6 +29,9 @@ const QByteArray kShowWithTokenPrefix = "show ";
 const QByteArray kShowReply = "ok\n";
 constexpr int kMaxToken = 255;
 constexpr int kMaxRequest = 5 + kMaxToken + 1;
+// A client that has not sent its whole request by then is dropped, and no more than this many are served at once.
+constexpr int kClientTimeoutMs = 2000;
+constexpr int kMaxClients = 8;
 // Backoff between attempts to reach a holder that is still starting.
 constexpr int kFirstRetryMs = 20;
 constexpr int kLongestRetryMs = 500;
@@ -314,6 +320,20 @@ void SingleInstance::onNewConnection()
             socket->deleteLater();
             continue;
         }
+        // A launch asks at once and goes; clients that connect and say nothing must not pile up descriptors.
+        if (m_clients >= kMaxClients) {
+            qCInfo(lcApp, "Single-instance socket: %d clients already connected; refusing another", kMaxClients);
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        ++m_clients;
+        connect(socket, &QObject::destroyed, this, [this] { --m_clients; });
+        QTimer::singleShot(kClientTimeoutMs, socket, [socket] {
+            qCInfo(lcApp, "Single-instance socket: a client sent no request within %d ms; dropped", kClientTimeoutMs);
+            socket->abort();
+            socket->deleteLater();
+        });
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
             if (!socket->canReadLine()) {
                 if (socket->bytesAvailable() > kMaxRequest)

@@ -12,7 +12,8 @@ class QLocalServer;
 /// folder for its whole run, and only the lock holder listens on `rizovo.socket` there. A later launch cannot
 /// take the lock: it asks the holder to show its window and ends. The folder must be private to the user
 /// (owned by them, writable by nobody else), the socket is mode 0600, and both ends check that the peer is the
-/// same user.
+/// same user. The listening end serves at most 8 clients at once and drops one that has not sent its request
+/// within 2 s.
 ///
 /// The request is the line "show", or "show TOKEN" with the launch's `XDG_ACTIVATION_TOKEN` (launchers and
 /// desktops set it; a Wayland compositor focuses a window only with a token it handed out). A holder of an
@@ -86,6 +87,8 @@ private:
     QString m_folder;
     int m_lockFd = -1;
     QLocalServer* m_server = nullptr;
+    /// Clients connected and not yet gone.
+    int m_clients = 0;
     QString m_error;
     QString m_activationToken;
 };

@@ -24,3 +24,8 @@ StartupDecision decideStartup(const StartupSettings& settings)
     decision.quitOnLastWindowClosed = !settings.runInBackground;
     return decision;
 }
+
+bool opensWindowAfterTrayWait(const StartupSettings& settings)
+{
+    return !(settings.showIcon && settings.trayAvailable);
+}

@@ -1,6 +1,14 @@
 #pragma once
 
+#include <chrono>
+
 class UserDefaults;
+
+namespace StartupPolicy {
+/// How long after start a tray host may still appear before the window opens instead (panels often start
+/// after the autostart entries).
+inline constexpr std::chrono::milliseconds trayWait{10000};
+} // namespace StartupPolicy
 
 /// The settings that decide how the application starts and when it quits.
 struct StartupSettings
@@ -30,3 +38,8 @@ struct StartupDecision
 /// taskbar entry would show the application (it would be unreachable otherwise). The application quits with
 /// its last window only when it must not run in the background.
 StartupDecision decideStartup(const StartupSettings& settings);
+
+/// After `StartupPolicy::trayWait`, with the window closed: true when no tray icon shows the application (none
+/// asked for, or no tray host), so the window must open. A taskbar entry does not count: Linux lists windows,
+/// not applications, so a closed window leaves nothing in the taskbar.
+bool opensWindowAfterTrayWait(const StartupSettings& settings);

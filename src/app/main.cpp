@@ -6,10 +6,14 @@
 
 #include <QStringList>
 
+#include <csignal>
 #include <cstdio>
 
 int main(int argc, char** argv)
 {
+    // A reader that goes away (`rizovo --virtual-keypad | head`) must end our writes with an error, not the
+    // process: the writers handle EPIPE themselves. Programs started through QProcess get the default back.
+    std::signal(SIGPIPE, SIG_IGN);
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);

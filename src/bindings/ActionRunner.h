@@ -32,6 +32,8 @@ public:
     virtual void setUsagePanel(UsagePanelToggle* panel) = 0;
     /// True while queued or background work started by this runner has not finished.
     virtual bool isBusy() const = 0;
+    /// The desktop's beep, for a press its caller dropped.
+    virtual void beep() = 0;
 
 Q_SIGNALS:
     /// Emitted when the last piece of queued or background work has finished and `isBusy()` became false.

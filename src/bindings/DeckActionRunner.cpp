@@ -13,6 +13,8 @@
 #include <QFileInfo>
 #include <QTimer>
 
+#include <algorithm>
+
 #include <pwd.h>
 #include <unistd.h>
 
@@ -233,9 +235,7 @@ void DeckActionRunner::sendClipboard(const std::optional<QString>& prompt, const
         m_desktop.beep();
         return;
     }
-    // The untrimmed text is sent: leading indentation matters in code.
-    text = TextUtils::truncated(text, clipboardLimit, clipboardCutSuffix);
-    const QString message = prompt ? *prompt + QStringLiteral("\n\n") + text : text;
+    const QString message = clipboardMessage(prompt, text);
     const auto encoded = TextUtils::strictPercentEncoded(message);
     if (!encoded) {
         m_desktop.beep();
@@ -245,6 +245,24 @@ void DeckActionRunner::sendClipboard(const std::optional<QString>& prompt, const
         openDeepLink(chatDeepLink(QStringLiteral("new?q=") + *encoded)))
         return;
     openWebPage(webHost(), QStringLiteral("/new?q=") + *encoded);
+}
+
+QString DeckActionRunner::clipboardMessage(const std::optional<QString>& prompt, const QString& clipboard)
+{
+    const QString lead = prompt ? *prompt + QStringLiteral("\n\n") : QString();
+    // The untrimmed text is sent: leading indentation matters in code.
+    const QString text = TextUtils::truncated(clipboard, clipboardLimit, clipboardCutSuffix);
+    // The address is one argument of the program that opens it, which the system bounds in bytes (with its
+    // terminating NUL); a character can take dozens of bytes (emoji sequences, combining marks), so the cut
+    // by characters may not be enough.
+    const qsizetype addressLead = std::max(chatDeepLink(QStringLiteral("new?q=")).size(),
+                                           QStringLiteral("https://%1/new?q=").arg(webHost()).size());
+    const qsizetype room = maximumArgumentBytes - 1 - addressLead;
+    const auto encodedSize = [](const QString& part) { return TextUtils::percentEncoded(part).size(); };
+    if (encodedSize(lead + text) <= room)
+        return lead + text;
+    const qsizetype budget = room - encodedSize(lead) - encodedSize(clipboardCutSuffix);
+    return lead + clipboard.left(TextUtils::percentEncodedPrefixLength(clipboard, budget)) + clipboardCutSuffix;
 }
 
 QString DeckActionRunner::claudeConfigFolder(const QProcessEnvironment& environment, const QString& home)

@@ -41,6 +41,9 @@ public:
     /// A message longer than this (in characters, before encoding) never goes through the desktop deep link.
     static constexpr qsizetype deepLinkMessageLimit = 1024;
     static const QString clipboardCutSuffix;
+    /// The longest argument a program may be started with, in bytes with its terminating NUL (Linux's
+    /// MAX_ARG_STRLEN): the address of a chat with the clipboard must fit, or it would open nothing.
+    static constexpr qsizetype maximumArgumentBytes = 128 * 1024;
 
     DeckActionRunner(Desktop& desktop, Clipboard& clipboard, FileChooser& chooser, UserDefaults& defaults,
                      QObject* parent = nullptr);
@@ -87,6 +90,10 @@ public:
     /// The code deep link when the app may be used and opens it, else the web page "/code".
     void openCodeSession(const QString& path, const QString& query);
 
+    /// The text a clipboard action sends: `prompt` and a blank line when one is given, then the clipboard cut to
+    /// `clipboardLimit` characters with `clipboardCutSuffix`, and cut further (at a character boundary, with the
+    /// same ending) until the chat's address fits in `maximumArgumentBytes`.
+    static QString clipboardMessage(const std::optional<QString>& prompt, const QString& clipboard);
     /// The ready-made prompt of a clipboard action; none for `askClipboard` and every other action.
     static std::optional<QString> clipboardPrompt(RuraAction action);
     /// Claude Code's configuration folder: `CLAUDE_CONFIG_DIR` when set and not empty, else `home` + "/.claude".

@@ -1,6 +1,7 @@
 #include "bindings/DesktopActionRunner.h"
 
 #include "bindings/UrlText.h"
+#include "core/Clock.h"
 #include "platform/KeyInjector.h"
 #include "platform/ModifierFlags.h"
 
@@ -13,8 +14,9 @@ constexpr quint16 kReturnKeyCode = 36;
 
 DesktopActionRunner::DesktopActionRunner(KeyInjector& keys, Desktop& desktop, SystemControl& system,
                                          DisplayConfig& displays, ScriptsFolder& scripts, Clipboard& clipboard,
-                                         FileChooser& chooser, UserDefaults& defaults, QObject* parent)
-    : ActionRunner(parent), m_keys(keys), m_desktop(desktop), m_scripts(scripts, desktop),
+                                         FileChooser& chooser, UserDefaults& defaults, const Clock& clock,
+                                         QObject* parent)
+    : ActionRunner(parent), m_keys(keys), m_desktop(desktop), m_clock(clock), m_scripts(scripts, desktop),
       m_systemActions(system, displays, m_scripts, desktop), m_deck(desktop, clipboard, chooser, defaults)
 {
     connect(&m_keys, &KeyInjector::idle, this, &DesktopActionRunner::emitIdleIfDone);
@@ -33,7 +35,15 @@ bool DesktopActionRunner::passesTrustGate()
     // A Wayland desktop that offers no way at all to send keys: the press must not vanish silently.
     if (availability.cause == KeySendingCause::WaylandUnsupported)
         m_desktop.beep();
-    // Ask once for this attempt; the action itself is dropped, not queued.
+    // Ask for this attempt; the action itself is dropped, not queued. A permission dialog opens at most once per
+    // interval however fast the presses come (a clock set back asks again).
+    if (availability.cause == KeySendingCause::PermissionNeeded) {
+        const QDateTime now = m_clock.now();
+        if (m_lastPermissionRequest && *m_lastPermissionRequest <= now &&
+            m_lastPermissionRequest->secsTo(now) < permissionRequestInterval.count())
+            return false;
+        m_lastPermissionRequest = now;
+    }
     m_keys.requestAccess();
     return false;
 }
@@ -134,6 +144,11 @@ void DesktopActionRunner::openTypedUrl(const QString& text)
 bool DesktopActionRunner::isBusy() const
 {
     return m_keys.isBusy() || m_scripts.isBusy() || m_systemActions.isBusy() || m_deck.isBusy();
+}
+
+void DesktopActionRunner::beep()
+{
+    m_desktop.beep();
 }
 
 void DesktopActionRunner::emitIdleIfDone()

@@ -5,9 +5,14 @@
 #include "bindings/ScriptRunner.h"
 #include "bindings/SystemActionRunner.h"
 
+#include <QDateTime>
 #include <QStringList>
 
+#include <chrono>
+#include <optional>
+
 class Clipboard;
+class Clock;
 class DisplayConfig;
 class FileChooser;
 class KeyInjector;
@@ -30,15 +35,20 @@ class DesktopActionRunner final : public ActionRunner
     Q_OBJECT
 
 public:
+    /// A key press asks the desktop for its remote-input permission at most this often (each ask may put a
+    /// dialog in front of the user, and presses can come fast).
+    static constexpr std::chrono::seconds permissionRequestInterval{30};
+
     DesktopActionRunner(KeyInjector& keys, Desktop& desktop, SystemControl& system, DisplayConfig& displays,
                         ScriptsFolder& scripts, Clipboard& clipboard, FileChooser& chooser, UserDefaults& defaults,
-                        QObject* parent = nullptr);
+                        const Clock& clock, QObject* parent = nullptr);
 
     void postKeystroke(quint16 keyCode, quint64 modifiers) override;
     void runRura(RuraAction action) override;
     void runMacro(const MacroAction& action) override;
     void runLink(const LinkAction& action) override;
     bool isBusy() const override;
+    void beep() override;
     void setUsagePanel(UsagePanelToggle* panel) override;
 
     /// Types `text` exactly, in chunks of 16 UTF-16 units, then Return when asked.
@@ -58,6 +68,9 @@ private:
 
     KeyInjector& m_keys;
     Desktop& m_desktop;
+    const Clock& m_clock;
+    /// When a key press last asked for the desktop's permission.
+    std::optional<QDateTime> m_lastPermissionRequest;
     ScriptRunner m_scripts;
     SystemActionRunner m_systemActions;
     DeckActionRunner m_deck;

@@ -3,23 +3,51 @@
 #include "bindings/ActionRunner.h"
 #include "bindings/ActionTexts.h"
 #include "bindings/KeyBindingsCodec.h"
+#include "core/Clock.h"
+#include "core/LogCategories.h"
 #include "core/UserDefaults.h"
 
 #include <limits>
 
+namespace {
+
+const SystemClock& systemClock()
+{
+    static const SystemClock clock;
+    return clock;
+}
+
+} // namespace
+
 KeyBindingStore::KeyBindingStore(UserDefaults& defaults, ActionRunner* runner, QObject* parent)
-    : QObject(parent), m_defaults(defaults), m_runner(runner)
+    : KeyBindingStore(defaults, runner, systemClock(), parent)
+{
+}
+
+KeyBindingStore::KeyBindingStore(UserDefaults& defaults, ActionRunner* runner, const Clock& clock, QObject* parent)
+    : QObject(parent), m_defaults(defaults), m_runner(runner), m_clock(clock)
 {
     const QString runsKey = QLatin1String(runsActionsKey);
     m_runsActions = m_defaults.hasObject(runsKey) ? m_defaults.boolValue(runsKey, true) : true;
 
     const QString key = QLatin1String(bindingsKey);
     if (m_defaults.hasObject(key)) {
-        BindingsDecodeResult decoded = decodeBindings(m_defaults.dataValue(key));
-        // Undecodable data is left as it is: the user may still repair it, and the next change replaces it.
+        const QByteArray stored = m_defaults.dataValue(key);
+        BindingsDecodeResult decoded = decodeBindings(stored);
         if (decoded.bindings) {
             m_bindings = std::move(*decoded.bindings);
             save();
+        } else {
+            // Left as it is, so the user may still repair it; the next change copies it aside first (an empty
+            // value holds nothing worth keeping).
+            const QByteArray document = stored.isNull() ? m_defaults.value(key).toString().toUtf8() : stored;
+            if (!document.trimmed().isEmpty())
+                m_unreadableDocument = document;
+            qCWarning(lcBindings,
+                      "The stored key bindings cannot be read (%s%s%s); no key is bound. The document "
+                      "is copied to %s before the next change replaces it",
+                      qUtf8Printable(decoded.error), decoded.errorPath.isEmpty() ? "" : " at ",
+                      qUtf8Printable(decoded.errorPath), unreadableKey);
         }
     }
 }
@@ -63,6 +91,19 @@ void KeyBindingStore::dispatch(qint64 position)
         return;
     // Copied: the runner may change the bindings (a screen reacting to the action) while it runs.
     const KeyAction action = it.value();
+    if (startsProgram(action)) {
+        switch (m_launchLimit.admit(position, m_clock.now())) {
+        case LaunchLimit::Verdict::run:
+            break;
+        case LaunchLimit::Verdict::dropWithBeep:
+            qCInfo(lcBindings, "Key %lld starts programs faster than %d times a second; presses are dropped", position,
+                   LaunchLimit::maxLaunches);
+            m_runner->beep();
+            return;
+        case LaunchLimit::Verdict::drop:
+            return;
+        }
+    }
     switch (action.kind()) {
     case KeyAction::Kind::shortcut:
         m_runner->postKeystroke(action.shortcutKey()->keyCode, action.shortcutKey()->modifiers);
@@ -126,5 +167,9 @@ void KeyBindingStore::clearAll()
 
 void KeyBindingStore::save()
 {
+    if (m_unreadableDocument) {
+        // Kept beside the new document, in the same write.
+        m_defaults.appendToDataListSoon(QLatin1String(unreadableKey), {*std::exchange(m_unreadableDocument, {})});
+    }
     m_defaults.setData(QLatin1String(bindingsKey), encodeBindings(m_bindings));
 }

@@ -2,6 +2,7 @@
 
 #include "bindings/ActionTexts.h"
 #include "bindings/KeyAction.h"
+#include "bindings/LaunchLimit.h"
 
 #include <QObject>
 #include <QPointer>
@@ -9,6 +10,7 @@
 #include <optional>
 
 class ActionRunner;
+class Clock;
 class UserDefaults;
 
 /// The bindings of the keypad positions, kept in the settings, the two switches that decide whether key presses
@@ -26,11 +28,17 @@ public:
     static constexpr const char* bindingsKey = "KeyBindingStore.bindings";
     /// Settings key of `runsActions`.
     static constexpr const char* runsActionsKey = "KeyBindingStore.runsActions";
+    /// Settings key of the documents that could not be read, copied aside before a change replaced them: a list
+    /// of byte arrays, each a document as it was stored.
+    static constexpr const char* unreadableKey = "KeyBindingStore.bindings.unreadable";
 
     /// Reads `runsActions` and the stored bindings; bindings that decode are written back at once in the
-    /// encoder's form, bindings that do not are ignored and left stored until the next change.
-    /// `runner` executes the actions (none: dispatching runs nothing); it is held weakly.
+    /// encoder's form, bindings that do not are ignored (one log line) and left stored until the next change,
+    /// which copies them under `unreadableKey` before it writes the new document.
+    /// `runner` executes the actions (none: dispatching runs nothing); it is held weakly. `clock` times the launch
+    /// limit (the system clock by default).
     KeyBindingStore(UserDefaults& defaults, ActionRunner* runner, QObject* parent = nullptr);
+    KeyBindingStore(UserDefaults& defaults, ActionRunner* runner, const Clock& clock, QObject* parent = nullptr);
     ~KeyBindingStore() override;
 
     const KeyBindings& bindings() const { return m_bindings; }
@@ -47,7 +55,8 @@ public:
     void setTestRunsActions(bool value);
 
     /// Runs the binding of `position`; positions without a binding (and numbers outside the range of
-    /// positions) do nothing. Whether a key press may run at all is the caller's decision.
+    /// positions) do nothing. An action that starts a program runs within the `LaunchLimit` of its key (dropped
+    /// presses beep through the runner). Whether a key press may run at all is the caller's decision.
     void dispatch(qint64 position);
 
     /// The binding of `position`; none when it has no entry.
@@ -79,8 +88,12 @@ private:
 
     UserDefaults& m_defaults;
     QPointer<ActionRunner> m_runner;
+    const Clock& m_clock;
+    LaunchLimit m_launchLimit;
     ActionTexts::ApplicationNames m_applicationNames;
     KeyBindings m_bindings;
+    /// The stored document that could not be read, until a change copies it aside.
+    std::optional<QByteArray> m_unreadableDocument;
     bool m_runsActions = true;
     bool m_testRunsActions = false;
 };

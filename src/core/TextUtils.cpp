@@ -53,6 +53,27 @@ QString truncated(const QString& text, qsizetype limit, const QString& suffix)
     return text;
 }
 
+qsizetype percentEncodedPrefixLength(const QString& text, qsizetype limit)
+{
+    static const QByteArrayView unreserved(unreservedCharacters);
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    qsizetype end = 0;
+    qsizetype encodedLength = 0;
+    while (end < text.size()) {
+        const qsizetype next = finder.toNextBoundary();
+        if (next <= end)
+            break;
+        qsizetype length = 0;
+        for (const char byte : QStringView(text).sliced(end, next - end).toUtf8())
+            length += unreserved.contains(byte) ? 1 : 3;
+        if (encodedLength + length > limit)
+            break;
+        encodedLength += length;
+        end = next;
+    }
+    return end;
+}
+
 QString percentEncoded(const QString& text, QByteArrayView allowed)
 {
     std::array<bool, 256> keep{};

@@ -29,6 +29,10 @@ inline constexpr char unreservedCharacters[] = "abcdefghijklmnopqrstuvwxyzABCDEF
 /// are encoded as U+FFFD, as Qt's UTF-8 encoder does.
 QString percentEncoded(const QString& text, QByteArrayView allowed = unreservedCharacters);
 
+/// The length (in UTF-16 units) of the longest prefix of `text` that ends between user-perceived characters
+/// and whose `percentEncoded` form (with the unreserved characters) has at most `limit` characters.
+qsizetype percentEncodedPrefixLength(const QString& text, qsizetype limit);
+
 /// As `percentEncoded`, but none when `text` holds an unpaired surrogate: such text has no UTF-8 form, and
 /// sending a replacement character instead would change what the user copied.
 std::optional<QString> strictPercentEncoded(const QString& text, QByteArrayView allowed = unreservedCharacters);

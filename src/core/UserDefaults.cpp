@@ -53,9 +53,17 @@ std::optional<double> toDouble(const QVariant& v)
 UserDefaults::UserDefaults(const QString& filePath, QObject* parent)
     : QObject(parent), m_settings(std::make_unique<QSettings>(filePath, QSettings::IniFormat))
 {
+    // Started by the first change of a burst and not restarted by the others, so a value never waits longer
+    // than the delay, and writes come at most once per delay however fast the control changes.
+    m_mergedWrite.setSingleShot(true);
+    m_mergedWrite.setInterval(mergedWriteDelay);
+    connect(&m_mergedWrite, &QTimer::timeout, this, &UserDefaults::flush);
 }
 
-UserDefaults::~UserDefaults() = default;
+UserDefaults::~UserDefaults()
+{
+    flush();
+}
 
 QString UserDefaults::defaultFilePath()
 {
@@ -74,22 +82,32 @@ void UserDefaults::registerDefaults(const QVariantMap& defaults)
         m_defaults.insert(it.key(), it.value());
 }
 
+std::optional<QVariant> UserDefaults::stored(const QString& key) const
+{
+    const auto pending = m_pending.constFind(key);
+    if (pending != m_pending.cend())
+        return *pending;
+    if (m_settings->contains(key))
+        return m_settings->value(key);
+    return std::nullopt;
+}
+
 bool UserDefaults::hasObject(const QString& key) const
 {
-    return m_settings->contains(key);
+    return stored(key).has_value();
 }
 
 QVariant UserDefaults::value(const QString& key) const
 {
-    if (m_settings->contains(key))
-        return m_settings->value(key);
+    if (const auto v = stored(key))
+        return *v;
     return m_defaults.value(key);
 }
 
 bool UserDefaults::boolValue(const QString& key, bool fallback) const
 {
-    if (m_settings->contains(key)) {
-        if (auto b = toBool(m_settings->value(key)))
+    if (const auto v = stored(key)) {
+        if (auto b = toBool(*v))
             return *b;
     }
     if (auto b = toBool(m_defaults.value(key)))
@@ -105,8 +123,8 @@ qint64 UserDefaults::intValue(const QString& key, qint64 fallback) const
             return std::nullopt;
         return static_cast<qint64>(*d);
     };
-    if (m_settings->contains(key)) {
-        if (auto i = read(m_settings->value(key)))
+    if (const auto v = stored(key)) {
+        if (auto i = read(*v))
             return *i;
     }
     if (auto i = read(m_defaults.value(key)))
@@ -116,8 +134,8 @@ qint64 UserDefaults::intValue(const QString& key, qint64 fallback) const
 
 double UserDefaults::doubleValue(const QString& key, double fallback) const
 {
-    if (m_settings->contains(key)) {
-        if (auto d = toDouble(m_settings->value(key)))
+    if (const auto v = stored(key)) {
+        if (auto d = toDouble(*v))
             return *d;
     }
     if (auto d = toDouble(m_defaults.value(key)))
@@ -145,20 +163,72 @@ QByteArray UserDefaults::dataValue(const QString& key) const
     return {};
 }
 
+QList<QByteArray> UserDefaults::dataList(const QString& key) const
+{
+    const QVariant v = value(key);
+    QList<QByteArray> list;
+    if (v.typeId() == QMetaType::QVariantList) {
+        for (const QVariant& element : v.toList())
+            list.append(element.toByteArray());
+    } else if (v.typeId() == QMetaType::QByteArray || v.typeId() == QMetaType::QString) {
+        list.append(v.toByteArray());
+    }
+    return list;
+}
+
+void UserDefaults::appendToDataListSoon(const QString& key, const QList<QByteArray>& items)
+{
+    if (items.isEmpty())
+        return;
+    QVariantList list;
+    for (const QByteArray& bytes : dataList(key) + items)
+        list.append(bytes);
+    setValueSoon(key, list);
+}
+
 void UserDefaults::setValue(const QString& key, const QVariant& value)
 {
+    m_pending.remove(key);
     m_settings->setValue(key, value);
     write(key);
 }
 
 void UserDefaults::remove(const QString& key)
 {
+    m_pending.remove(key);
     m_settings->remove(key);
     write(key);
 }
 
-void UserDefaults::write(const QString& key)
+void UserDefaults::setValueSoon(const QString& key, const QVariant& value)
 {
+    m_pending.insert(key, value);
+    if (!m_mergedWrite.isActive())
+        m_mergedWrite.start();
+    Q_EMIT changed(key);
+}
+
+void UserDefaults::flush()
+{
+    m_mergedWrite.stop();
+    if (m_pending.isEmpty())
+        return;
+    // Reported under the first key that waited; a failure is retried with the next write like any other.
+    write(m_pending.constBegin().key(), false);
+}
+
+void UserDefaults::applyPending()
+{
+    for (auto it = m_pending.cbegin(); it != m_pending.cend(); ++it)
+        m_settings->setValue(it.key(), it.value());
+    m_pending.clear();
+}
+
+void UserDefaults::write(const QString& key, bool announce)
+{
+    // A write-through set stores whatever waits for a merged write too, so that one write carries both.
+    m_mergedWrite.stop();
+    applyPending();
     createPrivateFile();
     if (sync()) {
         m_failedKeys.clear(); // everything held in memory is stored now
@@ -169,7 +239,8 @@ void UserDefaults::write(const QString& key)
                   qPrintable(key), qPrintable(filePath()));
         Q_EMIT writeFailed(key);
     }
-    Q_EMIT changed(key);
+    if (announce)
+        Q_EMIT changed(key);
 }
 
 bool UserDefaults::sync()

@@ -1,6 +1,7 @@
 #include "keypad/BLEManager.h"
 
 #include "core/Clock.h"
+#include "core/LogCategories.h"
 #include "core/UserDefaults.h"
 #include "keypad/DisconnectReason.h"
 #include "keypad/KeyPayload.h"
@@ -36,6 +37,7 @@ BLEManager::BLEManager(BleCentral& central, WakeMonitor& wakeMonitor, UserDefaul
     connect(&m_central, &BleCentral::characteristicsDiscovered, this, &BLEManager::onCharacteristicsDiscovered);
     connect(&m_central, &BleCentral::valueUpdated, this, &BLEManager::onValueUpdated);
     connect(&m_central, &BleCentral::rssiRead, this, &BLEManager::onRssiRead);
+    connect(&m_central, &BleCentral::peripheralLost, this, &BLEManager::onPeripheralLost);
     // A central reports its state once after it is created; a backend that is ready at once need not
     // signal, so the current state is taken up one turn later, after the owner has finished wiring.
     QMetaObject::invokeMethod(this, &BLEManager::onCentralState, Qt::QueuedConnection);
@@ -44,7 +46,11 @@ BLEManager::BLEManager(BleCentral& central, WakeMonitor& wakeMonitor, UserDefaul
 
     m_watchdog.setTimerType(Qt::PreciseTimer);
     m_watchdog.setInterval(m_timing.watchdogPeriod);
-    connect(&m_watchdog, &QTimer::timeout, this, [this] { attemptReconnect(ReconnectMode::Automatic); });
+    connect(&m_watchdog, &QTimer::timeout, this, [this] {
+        // Found keypads not heard for a while go, also while nothing else is heard.
+        announceFoundKeypads(m_found.expire(m_clock.now()));
+        attemptReconnect(ReconnectMode::Automatic);
+    });
     m_watchdog.start();
 
     connect(&wakeMonitor, &WakeMonitor::didWake, this, [this] {
@@ -113,7 +119,7 @@ void BLEManager::startScan()
     if (m_central.state() != BleCentralState::PoweredOn)
         return;
     // A new scan hears every keypad again.
-    setFoundKeypads({});
+    announceFoundKeypads(m_found.clear());
     setConnectionState(ConnectionState::Scanning);
     m_central.scanForPeripherals(serviceUuid());
 }
@@ -130,9 +136,8 @@ void BLEManager::disconnectKeypad()
 
 void BLEManager::connectNew(const QUuid& id)
 {
-    const bool found =
-        std::any_of(m_found.cbegin(), m_found.cend(), [&](const FoundKeypad& keypad) { return keypad.id == id; });
-    if (!found || m_connectionState == ConnectionState::Connected || m_central.state() != BleCentralState::PoweredOn)
+    if (!m_found.contains(id) || m_connectionState == ConnectionState::Connected ||
+        m_central.state() != BleCentralState::PoweredOn)
         return;
     m_manuallyDisconnected = false;
     if (m_central.isScanning())
@@ -199,12 +204,15 @@ void BLEManager::onDiscovered(const QUuid& peripheral, const QString& advertised
     if (m_connectionState == ConnectionState::Connected || m_manuallyDisconnected)
         return;
     if (!isTrusted(peripheral)) {
-        // Anything nearby may advertise the name: an unknown keypad waits for the user's choice.
-        QList<FoundKeypad> found = m_found;
-        found.removeIf([&](const FoundKeypad& keypad) { return keypad.id == peripheral; });
-        found.append(
-            FoundKeypad{peripheral, m_central.peripheralAddress(peripheral), m_central.peripheralRssi(peripheral)});
-        setFoundKeypads(std::move(found));
+        // Anything nearby may advertise the name: an unknown keypad waits for the user's choice, in a list that
+        // stays short however many devices do.
+        const FoundKeypad keypad{peripheral, m_central.peripheralAddress(peripheral),
+                                 m_central.peripheralRssi(peripheral)};
+        const bool changed = m_found.hear(keypad, m_clock.now());
+        if (changed)
+            qCDebug(lcKeypad, "An unknown keypad %s is offered; it connects only when the user chooses it",
+                    qPrintable(keypad.address));
+        announceFoundKeypads(changed);
         return;
     }
     m_peripheral = peripheral;
@@ -228,7 +236,7 @@ void BLEManager::onConnected(const QUuid& peripheral)
     if (m_central.isScanning())
         m_central.stopScan();
 
-    setFoundKeypads({});
+    announceFoundKeypads(m_found.clear());
     setConnectionState(ConnectionState::Connected);
     setConnectedDeviceID(peripheral);
     setConnectedSince(m_clock.now());
@@ -361,18 +369,23 @@ bool BLEManager::isTrusted(const QUuid& peripheral) const
     if (peripheral == KeypadIdentity::virtualKeypadId())
         return true;
     const QList<DeviceRecord>& devices = m_registry.devices();
-    const bool anyBluetooth = std::any_of(devices.cbegin(), devices.cend(), [](const DeviceRecord& record) {
-        return record.id != KeypadIdentity::virtualKeypadId();
-    });
+    // A record that could not be read may be the user's keypad: it counts as a remembered one.
+    const bool anyBluetooth =
+        m_registry.hasUnreadable() || std::any_of(devices.cbegin(), devices.cend(), [](const DeviceRecord& record) {
+            return record.id != KeypadIdentity::virtualKeypadId();
+        });
     return !anyBluetooth || m_registry.find(peripheral).has_value();
 }
 
-void BLEManager::setFoundKeypads(QList<FoundKeypad> found)
+void BLEManager::onPeripheralLost(const QUuid& peripheral)
 {
-    if (m_found == found)
-        return;
-    m_found = std::move(found);
-    Q_EMIT foundKeypadsChanged();
+    announceFoundKeypads(m_found.remove(peripheral));
+}
+
+void BLEManager::announceFoundKeypads(bool changed)
+{
+    if (changed)
+        Q_EMIT foundKeypadsChanged();
 }
 
 void BLEManager::simulatePress(qint64 position)
@@ -467,8 +480,9 @@ QVariantList BLEManager::knownDevicesVariant() const
 QVariantList BLEManager::foundKeypadsVariant() const
 {
     QVariantList list;
-    list.reserve(m_found.size());
-    for (const FoundKeypad& keypad : m_found) {
+    const QList<FoundKeypad> found = m_found.keypads();
+    list.reserve(found.size());
+    for (const FoundKeypad& keypad : found) {
         list.append(QVariantMap{{QStringLiteral("id"), keypad.id},
                                 {QStringLiteral("address"), keypad.address},
                                 {QStringLiteral("signal"), keypad.rssi ? QVariant(*keypad.rssi) : QVariant()}});

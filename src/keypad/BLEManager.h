@@ -3,6 +3,7 @@
 #include "keypad/ConnectionState.h"
 #include "keypad/DeviceRecord.h"
 #include "keypad/DeviceRegistry.h"
+#include "keypad/FoundKeypads.h"
 #include "keypad/KeyEvent.h"
 #include "keypad/KeyMap.h"
 #include "platform/BleCentral.h"
@@ -26,7 +27,8 @@ class WakeMonitor;
 /// The keypad link: a Bluetooth LE central that finds the keypad "VER32-Iviziz", connects to it, subscribes
 /// to its key notifications and publishes each valid one as a `KeyEvent`. It reconnects by itself after a
 /// disconnection, after a wake from sleep and on a watchdog period, unless the user disconnected it or turned
-/// `autoReconnect` off. While no Bluetooth keypad is remembered, the first keypad found by name connects; once
+/// `autoReconnect` off. While no Bluetooth keypad is remembered (no record, and none that could not be read), the
+/// first keypad found by name connects; once
 /// one is, the automatic scan connects only to remembered keypads, and an unknown one that advertises the name
 /// is published in `foundKeypads` and connects only through `connectNew`. The virtual keypad (the user's own
 /// standard input) is always trusted. It publishes the key map (raw number → position, `KeyMap`) and the registry of
@@ -93,19 +95,11 @@ public:
     QList<DeviceRecord> knownDevices() const { return m_registry.devices(); }
 
     /// An unknown keypad the current scan heard advertising the keypad's name while another one is remembered.
-    struct FoundKeypad
-    {
-        QUuid id;
-        /// As the platform shows it; null when it has none.
-        QString address;
-        /// Signal strength in dBm when the platform heard one.
-        std::optional<int> rssi;
-
-        friend bool operator==(const FoundKeypad&, const FoundKeypad&) = default;
-    };
-    /// The unknown keypads found by the current scan, in the order they were heard; emptied when a scan starts
-    /// and when a keypad connects.
-    QList<FoundKeypad> foundKeypads() const { return m_found; }
+    using FoundKeypad = ::FoundKeypad;
+    /// The unknown keypads found by the current scan, bounded by the rule of `FoundKeypads` (at most 8, the
+    /// strongest heard within 60 s, the most recent first on a tie; one the platform forgets is dropped);
+    /// emptied when a scan starts and when a keypad connects.
+    QList<FoundKeypad> foundKeypads() const { return m_found.keypads(); }
     /// The connected peripheral's identifier; null when nothing is connected.
     QUuid connectedDeviceID() const { return m_connectedDeviceID; }
     std::optional<int> rssi() const { return m_rssi; }
@@ -193,11 +187,13 @@ private:
     void onValueUpdated(const QUuid& peripheral, const BleCharacteristic& characteristic, const QByteArray& value,
                         BleError error);
     void onRssiRead(const QUuid& peripheral, int rssi, BleError error);
+    void onPeripheralLost(const QUuid& peripheral);
 
     void recordDevice(const QUuid& peripheral);
     /// True when the automatic scan may connect `peripheral` by itself.
     bool isTrusted(const QUuid& peripheral) const;
-    void setFoundKeypads(QList<FoundKeypad> found);
+    /// Announces `foundKeypads` when `changed`.
+    void announceFoundKeypads(bool changed);
     /// Notes the time and the reason of a disconnection (or of a failed connection) in `lastDisconnect`.
     void noteDisconnect(BleError error);
     /// Announces a change of the registry's list (and so perhaps of `connectedDevice`).
@@ -224,7 +220,7 @@ private:
     std::optional<KeyEvent> m_lastKeyEvent;
     KeyMap m_keyMap;
     DeviceRegistry m_registry;
-    QList<FoundKeypad> m_found;
+    FoundKeypads m_found;
     QUuid m_connectedDeviceID;
     std::optional<int> m_rssi;
     QDateTime m_connectedSince;

@@ -5,6 +5,7 @@
 #include <QJsonObject>
 #include <QJsonValue>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -49,9 +50,7 @@ QByteArray jsonString(const QString& text)
 {
     // QJsonDocument escapes the text; the array brackets around it are dropped. StrictJson::quoted writes the
     // same bytes for every valid string but replaces unpaired surrogates with U+FFFD, where QJsonDocument keeps
-    // them as \uXXXX escapes that read back unchanged, so stored records keep QJsonDocument's form. StrictJson::quoted
-    // writes the same bytes for every valid string but replaces unpaired surrogates with U+FFFD, where QJsonDocument
-    // keeps them as \uXXXX escapes that read back unchanged, so stored records keep QJsonDocument's form.
+    // them as \uXXXX escapes that read back unchanged, so stored records keep QJsonDocument's form.
     const QByteArray array = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
     return array.mid(1, array.size() - 2);
 }
@@ -88,7 +87,104 @@ std::optional<DeviceRecord> decodeRecord(const QJsonValue& value)
     return record;
 }
 
+bool isJsonSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+QByteArrayView trimmedJson(QByteArrayView bytes)
+{
+    while (!bytes.isEmpty() && isJsonSpace(bytes.front()))
+        bytes = bytes.sliced(1);
+    while (!bytes.isEmpty() && isJsonSpace(bytes.back()))
+        bytes.chop(1);
+    return bytes;
+}
+
+// The top-level elements of a JSON array, as byte ranges, found by brackets and string quotes alone (so an
+// element that is not valid JSON is still one element); `rest` is what is left after the closing bracket, or
+// the unterminated last element when the array never closes. None when `data` does not start an array.
+struct ArraySplit
+{
+    QList<QByteArrayView> elements;
+    QByteArrayView rest;
+};
+
+std::optional<ArraySplit> splitArray(QByteArrayView data)
+{
+    qsizetype i = 0;
+    while (i < data.size() && isJsonSpace(data[i]))
+        ++i;
+    if (i == data.size() || data[i] != '[')
+        return std::nullopt;
+    ArraySplit split;
+    qsizetype start = ++i;
+    int depth = 0;
+    bool inString = false;
+    for (; i < data.size(); ++i) {
+        const char c = data[i];
+        if (inString) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
+            continue;
+        }
+        if (c == '"') {
+            inString = true;
+        } else if (c == '{' || c == '[') {
+            ++depth;
+        } else if ((c == '}' || c == ']') && depth > 0) {
+            --depth;
+        } else if (depth == 0 && (c == ',' || c == ']')) {
+            const QByteArrayView element = trimmedJson(data.sliced(start, i - start));
+            if (!element.isEmpty())
+                split.elements.append(element);
+            start = i + 1;
+            if (c == ']') {
+                split.rest = trimmedJson(data.sliced(start));
+                return split;
+            }
+        }
+    }
+    split.rest = trimmedJson(data.sliced(std::min(start, data.size())));
+    return split;
+}
+
+std::optional<DeviceRecord> readRecord(QByteArrayView element)
+{
+    QByteArray wrapped;
+    wrapped.reserve(element.size() + 2);
+    wrapped.append('[').append(element).append(']');
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(wrapped, &error);
+    if (error.error != QJsonParseError::NoError || !document.isArray() || document.array().size() != 1)
+        return std::nullopt;
+    return decodeRecord(document.array().first());
+}
+
 } // namespace
+
+DeviceRecordsReading readDeviceRecords(const QByteArray& data)
+{
+    DeviceRecordsReading reading;
+    if (trimmedJson(data).isEmpty())
+        return reading;
+    const std::optional<ArraySplit> split = splitArray(data);
+    if (!split) {
+        reading.unreadable.append(data);
+        return reading;
+    }
+    for (const QByteArrayView element : split->elements) {
+        if (auto record = readRecord(element))
+            reading.records.append(std::move(*record));
+        else
+            reading.unreadable.append(element.toByteArray());
+    }
+    if (!split->rest.isEmpty())
+        reading.unreadable.append(split->rest.toByteArray());
+    return reading;
+}
 
 QDateTime storedTimeEpoch()
 {

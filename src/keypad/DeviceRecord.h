@@ -46,5 +46,20 @@ QByteArray encodeDeviceRecords(const QList<DeviceRecord>& records);
 /// outside what QDateTime holds fails the whole list. "customName" may be missing or null.
 std::optional<QList<DeviceRecord>> decodeDeviceRecords(const QByteArray& data);
 
+/// The stored list read record by record: the records that read, in their order, and the bytes of every part
+/// that did not, exactly as stored.
+struct DeviceRecordsReading
+{
+    QList<DeviceRecord> records;
+    /// Each unreadable record as it stood between the commas of the array (white space around it dropped), or
+    /// the whole value when it is no JSON array at all; bytes after the array's end form one part too.
+    QList<QByteArray> unreadable;
+};
+
+/// Reads the stored form one record at a time, so that one record of the wrong shape (a hand edit, an older or
+/// newer format) costs that record alone. A record reads as with `decodeDeviceRecords`; an array cut short
+/// keeps the records before the cut. Empty data (or only white space) is the empty list.
+DeviceRecordsReading readDeviceRecords(const QByteArray& data);
+
 /// 2001-01-01T00:00:00Z, the epoch of stored times.
 QDateTime storedTimeEpoch();

@@ -1,16 +1,40 @@
 #include "keypad/DeviceRegistry.h"
 
+#include "core/LogCategories.h"
 #include "core/UserDefaults.h"
 
 #include <algorithm>
 
+namespace {
+
+// The stored value of the main key as bytes: data as it is, anything else QSettings made of the line (a list,
+// from a value with commas) in its text form, so that it too can be kept aside.
+QByteArray storedBytes(const QVariant& value)
+{
+    if (value.typeId() == QMetaType::QByteArray || value.typeId() == QMetaType::QString)
+        return value.toByteArray();
+    if (value.typeId() == QMetaType::QStringList)
+        return value.toStringList().join(QStringLiteral(", ")).toUtf8();
+    return value.toString().toUtf8();
+}
+
+} // namespace
+
 DeviceRegistry::DeviceRegistry(UserDefaults& defaults) : m_defaults(defaults)
 {
-    const QByteArray data = m_defaults.dataValue(QString::fromLatin1(settingsKey));
-    if (data.isNull())
+    m_keptAside = m_defaults.dataList(QString::fromLatin1(unreadableKey));
+    const QString key = QString::fromLatin1(settingsKey);
+    if (!m_defaults.hasObject(key))
         return;
-    if (auto devices = decodeDeviceRecords(data))
-        m_devices = std::move(*devices);
+    DeviceRecordsReading reading = readDeviceRecords(storedBytes(m_defaults.value(key)));
+    m_devices = std::move(reading.records);
+    m_toKeepAside = std::move(reading.unreadable);
+    if (!m_toKeepAside.isEmpty()) {
+        qCWarning(lcKeypad,
+                  "%lld remembered keypad record(s) in %s could not be read; %lld read. They are kept "
+                  "aside under %s and still count as remembered keypads",
+                  qint64(m_toKeepAside.size()), settingsKey, qint64(m_devices.size()), unreadableKey);
+    }
 }
 
 std::optional<DeviceRecord> DeviceRegistry::find(const QUuid& id) const
@@ -74,6 +98,11 @@ bool DeviceRegistry::forget(const QUuid& id)
 
 void DeviceRegistry::save()
 {
+    if (!m_toKeepAside.isEmpty()) {
+        // Before the main key loses them; the write of the main key below carries both (one file write).
+        m_defaults.appendToDataListSoon(QString::fromLatin1(unreadableKey), m_toKeepAside);
+        m_keptAside += std::exchange(m_toKeepAside, {});
+    }
     m_defaults.setData(QString::fromLatin1(settingsKey), encodeDeviceRecords(m_devices));
 }
 

@@ -125,8 +125,9 @@ public:
 
 Q_SIGNALS:
     void stateChanged(BleCentralState state);
-    /// A scan found a peripheral. `advertisedName` is the advertisement's local name and `peripheralName`
-    /// the peripheral's own name; either is null when absent.
+    /// A scan found a peripheral, or heard it again after a while (a backend reports one peripheral at most
+    /// every few seconds). `advertisedName` is the advertisement's local name and `peripheralName` the
+    /// peripheral's own name; either is null when absent.
     void peripheralDiscovered(const QUuid& peripheral, const QString& advertisedName, const QString& peripheralName);
     void peripheralConnected(const QUuid& peripheral);
     void peripheralConnectFailed(const QUuid& peripheral, BleError error);
@@ -139,6 +140,8 @@ Q_SIGNALS:
     void valueUpdated(const QUuid& peripheral, const BleCharacteristic& characteristic, const QByteArray& value,
                       BleError error);
     void rssiRead(const QUuid& peripheral, int rssi, BleError error);
+    /// The platform forgot a peripheral (BlueZ removed its device object): it is not being heard any more.
+    void peripheralLost(const QUuid& peripheral);
 };
 
 Q_DECLARE_METATYPE(BleService)

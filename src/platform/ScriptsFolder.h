@@ -15,8 +15,11 @@ public:
     /// The names of the user's scripts, in the folder's order. Blocks while it reads; call it off the main
     /// thread when that may be slow.
     virtual QStringList listScripts() const = 0;
+    /// False for a script that someone else could have changed: not owned by the user, or writable by its
+    /// group or by others. Such a script is listed but never run. Blocks like `listScripts`.
+    virtual bool isSafeToRun(const QString& name) const = 0;
     /// Runs the script `name` without waiting; `done` later receives its exit status, or -1 when it could not
-    /// start (an unknown or refused name included).
+    /// start (an unknown or refused name, or a script that is not safe to run, included).
     virtual void runScript(const QString& name, std::function<void(int status)> done) = 0;
     /// The folder itself, for showing it in the file manager.
     virtual QString location() const = 0;

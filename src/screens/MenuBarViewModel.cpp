@@ -176,7 +176,8 @@ void MenuBarViewModel::setNumber(const char* key, double value)
     const QString name = QString::fromLatin1(key);
     if (m_defaults.hasObject(name) && m_defaults.doubleValue(name) == value)
         return;
-    m_defaults.setValue(name, value);
+    // A slider reports every step of a drag: the tray follows each, the file gets one merged write.
+    m_defaults.setValueSoon(name, value);
 }
 
 void MenuBarViewModel::setFlag(const char* key, bool on)

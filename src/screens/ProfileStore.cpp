@@ -29,10 +29,45 @@ ProfileStore::ProfileStore(UserDefaults& defaults, QString avatarPath, Beep beep
     : QObject(parent), m_defaults(defaults), m_avatarPath(std::move(avatarPath)), m_beep(std::move(beep))
 {
     m_name = m_defaults.hasObject(kNameKey) ? m_defaults.stringValue(kNameKey) : kDefaultName;
-    if (QFileInfo::exists(m_avatarPath))
-        m_avatar = readLimited(m_avatarPath);
-    if (!m_avatar.isNull())
-        ++m_avatarRevision;
+    // Files are read and written on a thread of their own, one job after the other: a picture may be large and
+    // its folder slow, and neither may hold up the window.
+    m_files.setMaxThreadCount(1);
+    const int generation = m_generation;
+    runFileJob(
+        [path = m_avatarPath] {
+            PictureJob job;
+            if (QFileInfo::exists(path))
+                job.picture = readLimited(path);
+            return job;
+        },
+        [this, generation](const PictureJob& job) {
+            if (generation != m_generation || job.picture.isNull())
+                return;
+            m_avatar = job.picture;
+            ++m_avatarRevision;
+            Q_EMIT avatarChanged();
+        });
+}
+
+ProfileStore::~ProfileStore()
+{
+    // Jobs still queued or running finish first: a picture being written is never left half done.
+    m_files.waitForDone();
+}
+
+void ProfileStore::runFileJob(std::function<PictureJob()> work, std::function<void(const PictureJob&)> done)
+{
+    ++m_pendingJobs;
+    m_files.start([this, work = std::move(work), done = std::move(done)] {
+        PictureJob job = work();
+        QMetaObject::invokeMethod(
+            this,
+            [this, done, job = std::move(job)] {
+                --m_pendingJobs;
+                done(job);
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 QString ProfileStore::defaultAvatarPath()
@@ -66,7 +101,8 @@ void ProfileStore::setName(const QString& name)
 {
     const bool changed = name != m_name;
     m_name = name;
-    m_defaults.setValue(kNameKey, name);
+    // Typed key by key: stored at once, written to the file with the next merged write.
+    m_defaults.setValueSoon(kNameKey, name);
     if (changed)
         Q_EMIT nameChanged();
 }
@@ -89,41 +125,60 @@ void ProfileStore::setAvatar(const QUrl& file)
 
 void ProfileStore::setAvatarFromPath(const QString& path)
 {
-    const QImage source = readLimited(path);
-    if (source.isNull() || source.width() <= 0 || source.height() <= 0) {
-        beep();
-        return;
-    }
-    const QImage square = centredSquare(source);
-    QByteArray png;
-    QBuffer buffer(&png);
-    if (square.isNull() || !buffer.open(QIODevice::WriteOnly) || !square.save(&buffer, "PNG") || png.isEmpty())
-        return; // encoding failed: silent, picture unchanged
-
-    if (!QDir().mkpath(QFileInfo(m_avatarPath).absolutePath())) {
-        beep();
-        return;
-    }
-    // Written through a temporary file so a failed write never leaves a truncated picture behind. The temporary
-    // file is made the user's alone before anything is in it; the rename keeps that mode, whatever the umask or
-    // the mode of the picture it replaces.
-    QSaveFile out(m_avatarPath);
-    if (!out.open(QIODevice::WriteOnly) || !out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
-        out.write(png) != png.size() || !out.commit()) {
-        beep();
-        return;
-    }
-    QImage stored;
-    if (!stored.loadFromData(png, "PNG"))
-        return;
-    m_avatar = stored;
-    ++m_avatarRevision;
-    Q_EMIT avatarChanged();
+    const int generation = ++m_generation;
+    runFileJob(
+        [source = path, target = m_avatarPath] {
+            PictureJob job;
+            const QImage picture = readLimited(source);
+            if (picture.isNull() || picture.width() <= 0 || picture.height() <= 0) {
+                job.failure = PictureJob::Failure::unreadable;
+                return job;
+            }
+            const QImage square = centredSquare(picture);
+            QByteArray png;
+            QBuffer buffer(&png);
+            if (square.isNull() || !buffer.open(QIODevice::WriteOnly) || !square.save(&buffer, "PNG") ||
+                png.isEmpty()) {
+                job.failure = PictureJob::Failure::notEncoded;
+                return job;
+            }
+            // Written through a temporary file so a failed write never leaves a truncated picture behind. The
+            // temporary file is made the user's alone before anything is in it; the rename keeps that mode,
+            // whatever the umask or the mode of the picture it replaces.
+            QSaveFile out(target);
+            if (!QDir().mkpath(QFileInfo(target).absolutePath()) || !out.open(QIODevice::WriteOnly) ||
+                !out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) || out.write(png) != png.size() ||
+                !out.commit()) {
+                job.failure = PictureJob::Failure::notWritten;
+                return job;
+            }
+            job.picture.loadFromData(png, "PNG");
+            return job;
+        },
+        [this, generation](const PictureJob& job) {
+            if (job.failure == PictureJob::Failure::unreadable || job.failure == PictureJob::Failure::notWritten) {
+                beep();
+                return;
+            }
+            // Encoding failed (silent, picture unchanged), or a later picture or removal replaced this one.
+            if (job.picture.isNull() || generation != m_generation)
+                return;
+            m_avatar = job.picture;
+            ++m_avatarRevision;
+            Q_EMIT avatarChanged();
+        });
 }
 
 void ProfileStore::removeAvatar()
 {
-    QFile::remove(m_avatarPath);
+    ++m_generation;
+    // Removed after any picture still being written, so that none comes back.
+    runFileJob(
+        [path = m_avatarPath] {
+            QFile::remove(path);
+            return PictureJob();
+        },
+        [](const PictureJob&) {});
     const bool had = !m_avatar.isNull();
     m_avatar = QImage();
     if (had)

@@ -5,6 +5,11 @@
 
 ScriptList::ScriptList(QObject* parent) : QObject(parent) {}
 
+QString ScriptList::unsafeDetail()
+{
+    return QStringLiteral("다른 사용자가 바꿀 수 있는 파일이라 실행하지 않아요");
+}
+
 void ScriptList::reload()
 {
     if (!m_services)
@@ -12,14 +17,24 @@ void ScriptList::reload()
     ScriptsFolder& tool = m_services->scripts();
     if (m_running++ == 0)
         Q_EMIT loadingChanged();
-    m_services->runInBackground<QStringList>(
-        this, [&tool] { return tool.listScripts(); }, [this](const QStringList& names) { finished(names); });
+    m_services->runInBackground<Listing>(
+        this,
+        [&tool] {
+            Listing listing{tool.listScripts(), {}};
+            for (const QString& name : std::as_const(listing.names)) {
+                if (!tool.isSafeToRun(name))
+                    listing.unsafeNames << name;
+            }
+            return listing;
+        },
+        [this](const Listing& listing) { finished(listing); });
 }
 
-void ScriptList::finished(const QStringList& names)
+void ScriptList::finished(const Listing& listing)
 {
-    if (names != m_names) {
-        m_names = names;
+    if (listing.names != m_names || listing.unsafeNames != m_unsafeNames) {
+        m_names = listing.names;
+        m_unsafeNames = listing.unsafeNames;
         Q_EMIT namesChanged();
     }
     if (--m_running == 0)

@@ -51,6 +51,24 @@ double secondsSinceEpoch(const QDateTime& time)
     return double(time.toMSecsSinceEpoch()) / 1000.0;
 }
 
+bool isToken68(const QString& token)
+{
+    // RFC 6750's b64token (RFC 7235's token68): 1*( ALPHA / DIGIT / "-" / "." / "_" / "~" / "+" / "/" ) *"=".
+    qsizetype i = 0;
+    const auto isTokenChar = [](QChar c) {
+        const char16_t u = c.unicode();
+        return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') || u == u'-' ||
+               u == u'.' || u == u'_' || u == u'~' || u == u'+' || u == u'/';
+    };
+    while (i < token.size() && isTokenChar(token[i]))
+        ++i;
+    if (i == 0)
+        return false;
+    while (i < token.size() && token[i] == u'=')
+        ++i;
+    return i == token.size();
+}
+
 std::optional<ParsedCredentials> parseCredentialJson(const QByteArray& secret)
 {
     const QJsonDocument document = QJsonDocument::fromJson(secret);
@@ -63,6 +81,9 @@ std::optional<ParsedCredentials> parseCredentialJson(const QByteArray& secret)
     // An empty token counts as none: sent as an empty bearer it earns a rate-limit answer, hiding the
     // missing login.
     if (!token.isString() || token.toString().isEmpty())
+        return std::nullopt;
+    // Anything else (a line break, a space, a quote) would change the request's headers, not just its token.
+    if (!isToken68(token.toString()))
         return std::nullopt;
     ParsedCredentials result;
     result.token = token.toString();

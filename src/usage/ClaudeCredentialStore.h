@@ -49,9 +49,12 @@ struct Credentials
     bool fromCache = false;
 };
 
-/// Reads the token from Claude Code's secret JSON: `claudeAiOauth.accessToken` (a non-empty string) and the
-/// optional `claudeAiOauth.expiresAt` in milliseconds. Nothing for anything else.
+/// Reads the token from Claude Code's secret JSON: `claudeAiOauth.accessToken` (a non-empty string of RFC 6750's
+/// token68 characters, so that it can travel in a bearer header as it is) and the optional
+/// `claudeAiOauth.expiresAt` in milliseconds. Nothing for anything else.
 std::optional<ParsedCredentials> parseCredentialJson(const QByteArray& secret);
+/// True when `token` is a token68: letters, digits, "-", ".", "_", "~", "+" and "/", then any number of "=".
+bool isToken68(const QString& token);
 
 /// A candidate from an item's attributes: the service must start with "Claude Code-credentials"; an unknown
 /// modification date becomes `distantPast()`.

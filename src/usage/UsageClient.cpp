@@ -1,6 +1,7 @@
 #include "usage/UsageClient.h"
 
 #include "core/BuildConfig.h"
+#include "core/LogCategories.h"
 #include "usage/UsageFetchTask.h"
 
 #include <QNetworkAccessManager>
@@ -48,7 +49,12 @@ UsageClient::UsageClient(ClaudeCredentialStore& store, const Clock& clock, Usage
     : QObject(parent), m_store(store), m_clock(clock), m_options(std::move(options)),
       m_endpoint(usageEndpointUrl(m_options.baseUrl))
 {
-    if (!m_options.extraCaFile.isEmpty())
+    // Extra CAs are for a test or development server named by the base URL; the real API host is checked
+    // against the system's CAs alone.
+    if (!m_options.extraCaFile.isEmpty() && m_options.baseUrl.isEmpty())
+        qCWarning(lcUsage, "%s is ignored without %s", BuildConfig::extraCaFileVariable,
+                  BuildConfig::apiBaseUrlVariable);
+    else if (!m_options.extraCaFile.isEmpty())
         m_extraCertificates = QSslCertificate::fromPath(m_options.extraCaFile, QSsl::Pem);
 }
 

@@ -21,7 +21,7 @@ struct UsageClientOptions
 {
     /// The base URL's text; empty for the API host. Only https is accepted.
     QString baseUrl;
-    /// A PEM file of extra trusted CA certificates; empty for none.
+    /// A PEM file of extra trusted CA certificates, used only with `baseUrl`; empty for none.
     QString extraCaFile;
     /// Bound on one whole fetch: reading the token, the request (and its 401 retry) and the answer.
     std::chrono::milliseconds timeout{15000};

@@ -1,5 +1,7 @@
 #include "usage/UsageError.h"
 
+#include <algorithm>
+
 QString UsageError::localizedDescription() const
 {
     switch (m_case) {
@@ -23,7 +25,8 @@ qint64 rateLimitMinutes(qint64 retryAfterSeconds)
 {
     if (retryAfterSeconds <= 59)
         return 1;
-    return retryAfterSeconds / 60;
+    // A server may ask for any wait; past a day the figure says nothing more and reads as the day's.
+    return std::min(retryAfterSeconds / 60, rateLimitMinutesShown);
 }
 
 QString localizedDescription(const UsageFailure& failure)

@@ -38,7 +38,10 @@ private:
     std::optional<qint64> m_retryAfterSeconds;
 };
 
-/// The whole minutes shown in the rate-limit text: 1 up to 59 s, else seconds / 60 truncated.
+/// The most minutes the rate-limit text shows: a day's.
+inline constexpr qint64 rateLimitMinutesShown = 24 * 60;
+/// The whole minutes shown in the rate-limit text: 1 up to 59 s, else seconds / 60 truncated, at most
+/// `rateLimitMinutesShown`.
 qint64 rateLimitMinutes(qint64 retryAfterSeconds);
 
 /// A request dropped because a newer one replaced it; never shown.

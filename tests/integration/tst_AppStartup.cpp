@@ -130,6 +130,25 @@ private Q_SLOTS:
         stop(app);
     }
 
+    // Offscreen no tray host ever appears: with no window asked for at start, the window opens once the tray has
+    // had its 10 s, so Rizovo never runs with nothing to see or click.
+    void windowOpensWhenNoTrayAppears()
+    {
+        Home home("[General]\napp.openWindowAtLaunch=false\n");
+        QProcess app;
+        home.prepare(app);
+        const qint64 started = QDateTime::currentMSecsSinceEpoch();
+        app.start();
+        QVERIFY(app.waitForStarted());
+        QVERIFY(startupFinished(home));
+        QByteArray err = app.readAllStandardError();
+        QVERIFY(!err.contains("first frame at"));
+        QTRY_VERIFY_WITH_TIMEOUT(firstFrameAt(err += app.readAllStandardError()) != -1, testTimeout(40000));
+        QVERIFY2(firstFrameAt(err) - started >= 9000, err.constData());
+        QCOMPARE(app.state(), QProcess::Running);
+        stop(app);
+    }
+
     void secondLaunchShowsTheFirstsWindowAndExits()
     {
         // No window at start, so the first frame can only come from the second launch's request.

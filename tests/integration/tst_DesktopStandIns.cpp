@@ -2,6 +2,7 @@
 // bus (tests/harness/mock_desktop_shell.py), which record every call: exactly the calls each desktop documents.
 
 #include "FakeClipboard.h"
+#include "FakeClock.h"
 #include "FakeDesktop.h"
 #include "FakeFileChooser.h"
 #include "FakeKeyInjector.h"
@@ -137,7 +138,8 @@ private Q_SLOTS:
         FakeScriptsFolder shortcuts;
         FakeClipboard clipboard;
         FakeFileChooser chooser;
-        DesktopActionRunner runner(keys, desktop, system, displays, shortcuts, clipboard, chooser, *defaults);
+        FakeClock clock;
+        DesktopActionRunner runner(keys, desktop, system, displays, shortcuts, clipboard, chooser, *defaults, clock);
 
         runner.runLink(LinkAction::system(SystemAction::mirroringToggle));
         QTRY_VERIFY_WITH_TIMEOUT(displays.isInMirrorSet(displays.mainDisplay()), testTimeout());

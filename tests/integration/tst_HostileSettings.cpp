@@ -1,6 +1,9 @@
+#include "HarnessProcess.h"
+#include "PrivateSystemBus.h"
 #include "TestSettings.h"
 #include "TestTimeouts.h"
 #include "keypad/DeviceRecord.h"
+#include "keypad/DeviceRegistry.h"
 #include "menubar/MenuBarSettings.h"
 
 #include <QProcess>
@@ -132,6 +135,79 @@ private Q_SLOTS:
         contents += "[ZevovoVore]\ngeometry=" + garbage + '\n';
         writeSettings(home, contents);
         verifyStartedAndSavedNextChange(home);
+    }
+
+    // One record the registry cannot read (a time written as text) beside the user's "My keypad": the keypad is
+    // still remembered, a stranger advertising the keypad's name is offered but not connected, and "My keypad"
+    // connects and keeps its name; the unreadable record is kept aside, byte for byte.
+    void unreadableRecordForgetsNoKeypad()
+    {
+        PrivateSystemBus systemBus;
+        QVERIFY(systemBus.isRunning());
+        HarnessProcess bluetoothd(QStringLiteral("mock_bluetoothd.py"), QStringLiteral("org.bluez"),
+                                  systemBus.connect());
+        QVERIFY(bluetoothd.start());
+
+        const QByteArray mine = R"({"id":"00000000-0000-0000-0000-C47A00000001","originalName":"VER32-Iviziz",)"
+                                R"("customName":"My keypad","lastSeen":780000000})";
+        const QByteArray bad = R"({"id":"00000000-0000-0000-0000-C47A00000009","originalName":"VER32-Iviziz",)"
+                               R"("lastSeen":"yesterday"})";
+        QTemporaryDir home;
+        QDir().mkpath(home.filePath(QStringLiteral("config/Rizovo")));
+        {
+            UserDefaults defaults(settingsPath(home));
+            defaults.setData(QStringLiteral("BLEManager.knownDevices"), "[" + bad + "," + mine + "]");
+        }
+        const auto deviceOptions = [](const QString& address) {
+            return QVariantMap{{QStringLiteral("address"), address},
+                               {QStringLiteral("name"), QStringLiteral("VER32-Iviziz")},
+                               {QStringLiteral("rssi"), QVariant::fromValue(qint16(-50))}};
+        };
+        QVERIFY(bluetoothd.check(QStringLiteral("AddDevice"), {deviceOptions(QStringLiteral("C4:7A:00:00:00:02"))}));
+
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove(QStringLiteral("DISPLAY"));
+        environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("rura.Rizovo.keypad.debug=true"));
+        environment.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), systemBus.address());
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
+        environment.insert(QStringLiteral("CLAUDE_CONFIG_DIR"), home.filePath(QStringLiteral("claude")));
+        QProcess rizovo;
+        rizovo.setProcessEnvironment(environment);
+        rizovo.start(qEnvironmentVariable("RIZOVO_BINARY"), QStringList());
+        QVERIFY(rizovo.waitForStarted());
+        QByteArray err;
+        QTRY_VERIFY_WITH_TIMEOUT((err += rizovo.readAllStandardError()).contains("C4:7A:00:00:00:02 is offered"),
+                                 testTimeout(30000));
+        QVERIFY2(err.contains("could not be read"), err.constData());
+        const auto calls = [&] {
+            const QDBusMessage reply = bluetoothd.control(QStringLiteral("Calls"));
+            return reply.arguments().isEmpty() ? QStringList() : reply.arguments().first().toStringList();
+        };
+        QVERIFY2(!calls().contains(QStringLiteral("Connect C4:7A:00:00:00:02")), qPrintable(calls().join(", ")));
+
+        // The user's keypad comes into range and connects by itself.
+        QVERIFY(bluetoothd.check(QStringLiteral("AddDevice"), {deviceOptions(QStringLiteral("C4:7A:00:00:00:01"))}));
+        QTRY_VERIFY_WITH_TIMEOUT(calls().contains(QStringLiteral("Connect C4:7A:00:00:00:01")), testTimeout(30000));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !UserDefaults(settingsPath(home)).dataList(QStringLiteral("BLEManager.knownDevices.unreadable")).isEmpty(),
+            testTimeout(30000));
+        rizovo.terminate(); // SIGTERM: an orderly quit
+        QVERIFY(rizovo.waitForFinished(testTimeout(30000)));
+        QCOMPARE(rizovo.exitStatus(), QProcess::NormalExit);
+        QVERIFY2(!calls().contains(QStringLiteral("Connect C4:7A:00:00:00:02")), qPrintable(calls().join(", ")));
+
+        UserDefaults defaults(settingsPath(home));
+        const auto records = decodeDeviceRecords(defaults.dataValue(QStringLiteral("BLEManager.knownDevices")));
+        QVERIFY(records.has_value());
+        QCOMPARE(records->size(), 1);
+        QCOMPARE(records->first().displayName(), QStringLiteral("My keypad"));
+        QCOMPARE(defaults.dataList(QStringLiteral("BLEManager.knownDevices.unreadable")), QList<QByteArray>{bad});
+        DeviceRegistry registry(defaults);
+        QVERIFY(registry.hasUnreadable());
     }
 };
 

@@ -8,9 +8,11 @@
 #include "usage/UsageViewModel.h"
 
 #include <QMetaEnum>
+#include <QNetworkRequest>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QSignalSpy>
+#include <QSslConfiguration>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -282,6 +284,22 @@ private Q_SLOTS:
             QCOMPARE(f.model.failedMessage(), RuraError::tlsFailure().message);
         if (kind != QLatin1String("refused") && kind != QLatin1String("hang"))
             QCOMPARE(m_server.requests().size(), 0);
+    }
+
+    // The extra CAs trust the base URL's server only: for the API host itself they are not added.
+    void extraCertificatesNeedABaseUrl()
+    {
+        const QList<QSslCertificate> extra = QSslCertificate::fromPath(m_server.caFile(), QSsl::Pem);
+        QVERIFY(!extra.isEmpty());
+        const auto trusts = [&](const UsageClientOptions& options) {
+            Fixture f(options);
+            const QNetworkRequest request = f.client.makeRequest(*f.client.endpoint(), QStringLiteral("t"));
+            return request.sslConfiguration().caCertificates().contains(extra.first());
+        };
+        QVERIFY(trusts(trusted()));
+        UsageClientOptions apiHost = trusted();
+        apiHost.baseUrl.clear();
+        QVERIFY(!trusts(apiHost));
     }
 
     // Every error Qt reports without an HTTP status shows a Korean text, never Qt's own description.

@@ -105,6 +105,15 @@ private Q_SLOTS:
             << json("{'claudeAiOauth':{'accessToken':'" + secretToken + "','expiresAt':1000}}") << "" << true
             << QList<Answer>() << 1 << QByteArray()
             << "Claude Code 토큰이 만료됐어요. 터미널에서 claude를 한 번 실행하면 자동으로 갱신돼요." << 0;
+        // A token that would add header lines is no token: nothing is sent.
+        QTest::newRow("token with a line break sends nothing")
+            << json("{'claudeAiOauth':{'accessToken':'" + secretToken + "\\r\\nX-Injected: 1'}}") << "" << true
+            << QList<Answer>() << 1 << QByteArray()
+            << "Claude Code 로그인 정보를 찾을 수 없어요. Claude Code에 로그인되어 있는지 확인해 주세요." << 0;
+        // Past a day the wait reads as a day's.
+        QTest::newRow("huge Retry-After")
+            << login << "" << true << QList{answer(429, {}, {{"Retry-After", "9223372036854775807"}})} << 1
+            << QByteArray() << "요청이 제한됐어요. 약 1440분 후에 다시 시도해 주세요." << 1;
         QTest::newRow("http base URL") << login << "http" << true << QList<Answer>() << 1 << QByteArray()
                                        << "잘못된 URL이에요." << 0;
         QTest::newRow("untrusted certificate")

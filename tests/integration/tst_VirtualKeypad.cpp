@@ -34,6 +34,10 @@ private Q_SLOTS:
             manyOut += "Key pressed: " + QByteArray::number(raw) + '\n';
         }
         QTest::newRow("more than a pipe holds") << "pipe" << manyIn << manyOut;
+        // Lines up to 1 KiB are payloads (white space around the number is allowed); longer ones are dropped.
+        QTest::newRow("a line of 1 KiB") << "pipe" << QByteArray(1023, ' ') + "5\n" << QByteArray("Key pressed: 5\n");
+        QTest::newRow("a line over 1 KiB is dropped") << "pipe" << QByteArray(1024, ' ') + "6\n8\n"
+                                                      << QByteArray("Key pressed: 8\n");
     }
 
     void printsEachValidPressAndQuits()
@@ -41,25 +45,12 @@ private Q_SLOTS:
         QFETCH(QString, source);
         QFETCH(QByteArray, input);
         QFETCH(QByteArray, expected);
-        const QString binary = qEnvironmentVariable("RIZOVO_BINARY");
-        if (binary.isEmpty())
+        if (qEnvironmentVariable("RIZOVO_BINARY").isEmpty())
             QSKIP("RIZOVO_BINARY is not set");
-
         QTemporaryDir home;
         QVERIFY(home.isValid());
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        // No display at all: the application must choose the offscreen platform by itself.
-        environment.remove(QStringLiteral("DISPLAY"));
-        environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
-        environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
-        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
-        environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
-        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
-
         QProcess process;
-        process.setProcessEnvironment(environment);
-        process.setProgram(binary);
-        process.setArguments({QStringLiteral("--virtual-keypad")});
+        prepare(process, home);
         QTemporaryFile file;
         if (source == QLatin1String("file")) {
             QVERIFY(file.open());
@@ -82,6 +73,71 @@ private Q_SLOTS:
         QCOMPARE(process.exitStatus(), QProcess::NormalExit);
         QCOMPARE(process.exitCode(), 0);
         QCOMPARE(process.readAllStandardOutput(), expected);
+    }
+
+    // `… | rizovo --virtual-keypad | head -c 3`: the reader goes after three bytes; the "Key pressed" lines stop
+    // and nothing else does: the run ends when its input does, with status 0.
+    void closedStandardOutputEndsOnlyTheLines()
+    {
+        if (qEnvironmentVariable("RIZOVO_BINARY").isEmpty())
+            QSKIP("RIZOVO_BINARY is not set");
+        QTemporaryDir home;
+        QProcess rizovo;
+        QProcess head;
+        prepare(rizovo, home);
+        rizovo.setStandardOutputProcess(&head);
+        head.start(QStringLiteral("head"), {QStringLiteral("-c"), QStringLiteral("3")});
+        rizovo.start();
+        QVERIFY(head.waitForStarted() && rizovo.waitForStarted());
+        rizovo.write("5\n");
+        // QProcess writes from its own event processing; waiting on `head` alone would never send the line.
+        QVERIFY(rizovo.waitForBytesWritten(testTimeout()));
+        QVERIFY(head.waitForFinished(testTimeout(60000)));
+        QCOMPARE(head.readAllStandardOutput(), QByteArray("Key"));
+        // Lines after the reader has gone.
+        for (int i = 0; i < 2000; ++i)
+            rizovo.write("5\n");
+        rizovo.closeWriteChannel();
+        QVERIFY2(rizovo.waitForFinished(testTimeout(60000)), rizovo.readAllStandardError().constData());
+        QCOMPARE(rizovo.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(rizovo.exitCode(), 0);
+    }
+
+    // Input without line feeds costs no more than the longest line kept, and says so once.
+    void longLinesAreDroppedWithOneWarning()
+    {
+        if (qEnvironmentVariable("RIZOVO_BINARY").isEmpty())
+            QSKIP("RIZOVO_BINARY is not set");
+        QTemporaryDir home;
+        QProcess process;
+        prepare(process, home);
+        process.start();
+        QVERIFY(process.waitForStarted());
+        for (int line = 0; line < 3; ++line)
+            process.write(QByteArray(4 * 1024 * 1024, '7') + "\n");
+        process.write("5\n");
+        process.closeWriteChannel();
+        QVERIFY(process.waitForFinished(testTimeout(120000)));
+        QCOMPARE(process.exitCode(), 0);
+        QCOMPARE(process.readAllStandardOutput(), QByteArray("Key pressed: 5\n"));
+        QCOMPARE(process.readAllStandardError().count("longer than 1024 bytes was dropped"), 1);
+    }
+
+private:
+    /// `rizovo --virtual-keypad` with no display at all (it must choose the offscreen platform by itself) and a
+    /// private home.
+    static void prepare(QProcess& process, const QTemporaryDir& home)
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove(QStringLiteral("DISPLAY"));
+        environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
+        process.setProcessEnvironment(environment);
+        process.setProgram(qEnvironmentVariable("RIZOVO_BINARY"));
+        process.setArguments({QStringLiteral("--virtual-keypad")});
     }
 };
 

@@ -11,6 +11,7 @@
 #include "bindings/KeyBindingsCodec.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QProcess>
@@ -307,6 +308,64 @@ private Q_SLOTS:
         QCOMPARE(opened, expected);
         QTRY_COMPARE_WITH_TIMEOUT(lines(launchLog), launched, testTimeout());
         QCOMPARE(portal.control(QStringLiteral("Calls")).arguments().value(0).toStringList().size(), 1);
+    }
+
+    // 300 presses of a key that opens a page: at most four openings a second for that key; a key that types
+    // text beside it is not limited.
+    void pressFloodStartsAtMostFourProgramsASecond()
+    {
+        XvfbServer xvfb;
+        if (!xvfb.start())
+            QSKIP(qPrintable(xvfb.error()));
+        X11Receiver receiver;
+        QVERIFY2(receiver.start(xvfb.display()), qPrintable(receiver.error()));
+        QTemporaryDir home;
+        const QString config = home.filePath(QStringLiteral("config"));
+        const QString bin = home.filePath(QStringLiteral("bin"));
+        QVERIFY(QDir().mkpath(config + QStringLiteral("/Rizovo")));
+        QVERIFY(QDir().mkpath(bin));
+        const QString openLog = home.filePath(QStringLiteral("xdg-open.log"));
+        writeExecutable(bin + QStringLiteral("/xdg-open"), "printf '%s\\n' \"$1\" >> '" + openLog.toUtf8() + "'");
+
+        KeyBindings bindings;
+        bindings.insert(3, KeyAction::link(LinkAction::openURL(QStringLiteral("example.com"))));
+        bindings.insert(1, KeyAction::macro(MacroAction::typeText(QStringLiteral("a"), false)));
+        QFile settings(config + QStringLiteral("/Rizovo/Rizovo.conf"));
+        QVERIFY(settings.open(QIODevice::WriteOnly));
+        settings.write(settingsFile(bindings));
+        settings.close();
+
+        QProcess rizovo;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("DISPLAY"), xvfb.display());
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        environment.insert(QStringLiteral("HOME"), home.path());
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
+        environment.insert(QStringLiteral("PATH"), bin + QStringLiteral(":/usr/bin:/bin"));
+        rizovo.setProcessEnvironment(environment);
+        rizovo.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        QElapsedTimer elapsed;
+        elapsed.start();
+        rizovo.start(qEnvironmentVariable("RIZOVO_BINARY"), {QStringLiteral("--virtual-keypad")});
+        QVERIFY(rizovo.waitForStarted(testTimeout(10000)));
+        QByteArray presses;
+        for (int i = 0; i < 300; ++i)
+            presses += "3\n1\n";
+        rizovo.write(presses);
+        rizovo.closeWriteChannel();
+        QVERIFY2(rizovo.waitForFinished(testTimeout(120000)), "rizovo did not finish its actions and quit");
+        QCOMPARE(rizovo.exitCode(), 0);
+        const qint64 seconds = elapsed.elapsed() / 1000 + 1;
+
+        // The text key is not limited here (its presses fill the key queue, which holds 64 jobs); the page opened
+        // at least once and at most four times per second of the run.
+        const QJsonObject received = receiver.waitForText(64, testTimeout(60000));
+        QVERIFY(received.value(QStringLiteral("text")).toString().count(QLatin1Char('a')) >= 64);
+        const qsizetype opened = lines(openLog).size();
+        QVERIFY2(opened >= 1 && opened <= 4 * seconds,
+                 qPrintable(QStringLiteral("%1 openings in %2 s").arg(opened).arg(seconds)));
     }
 };
 

@@ -4,6 +4,7 @@
 // forward, and a second launch that focuses the running window with its activation token.
 
 #include "FakeClipboard.h"
+#include "FakeClock.h"
 #include "FakeDesktop.h"
 #include "FakeFileChooser.h"
 #include "FakeKeyInjector.h"
@@ -331,7 +332,8 @@ private Q_SLOTS:
         FakeScriptsFolder shortcuts;
         FakeClipboard clipboard;
         FakeFileChooser chooser;
-        DesktopActionRunner runner(keys, desktop, system, displays, shortcuts, clipboard, chooser, *defaults);
+        FakeClock clock;
+        DesktopActionRunner runner(keys, desktop, system, displays, shortcuts, clipboard, chooser, *defaults, clock);
 
         runner.runLink(LinkAction::system(SystemAction::mirroringToggle));
         QTRY_COMPARE_WITH_TIMEOUT(outputRects(sway), (QList<QRect>{{0, 0, 1024, 768}, {0, 0, 1024, 768}}),

@@ -60,10 +60,9 @@ std::unique_ptr<KeyInjector> makeKeyInjector()
                                       virtualKeyboard = std::make_unique<WaylandKeyInjector>();
                                       return virtualKeyboard->hasVirtualKeyboard();
                                   },
-                                  [] {
-                                      const QDBusConnection bus = QDBusConnection::sessionBus();
-                                      return bus.isConnected() && PortalKeyInjector::portalIsOnBus(bus);
-                                  }};
+                                  // Taken to be there when a session bus is: the injector asks the bus without
+                                  // waiting and reports keys as unavailable when no portal answers.
+                                  [] { return QDBusConnection::sessionBus().isConnected(); }};
     const KeyBackend backend = chooseKeyBackend(KeySession::fromEnvironment(), offers);
     switch (backend) {
     case KeyBackend::XTest: {

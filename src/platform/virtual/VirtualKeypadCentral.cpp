@@ -1,10 +1,12 @@
 #include "platform/virtual/VirtualKeypadCentral.h"
 
+#include "core/LogCategories.h"
 #include "platform/KeypadIdentity.h"
 
 #include <QSocketNotifier>
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -54,15 +56,48 @@ void VirtualKeypadCentral::readInput()
         endInput();
         return;
     }
-    m_partialLine.append(buffer, count);
-    qsizetype start = 0;
-    for (qsizetype end = m_partialLine.indexOf('\n'); end >= 0; end = m_partialLine.indexOf('\n', start)) {
-        // Construct from a pointer and length so that an empty line is an empty, not a null, value.
-        m_held.append(QByteArray(m_partialLine.constData() + start, end - start));
-        start = end + 1;
+    // Only the bytes that arrived are scanned: a long line is never searched again from its start.
+    const char* const end = buffer + count;
+    for (const char* from = buffer; from < end;) {
+        const char* const lineFeed = static_cast<const char*>(std::memchr(from, '\n', size_t(end - from)));
+        const char* const upTo = lineFeed ? lineFeed : end;
+        takeLinePart(QByteArrayView(from, upTo - from));
+        if (lineFeed)
+            finishLine();
+        from = upTo + 1;
     }
-    m_partialLine.remove(0, start);
     deliverHeldLines();
+}
+
+void VirtualKeypadCentral::takeLinePart(QByteArrayView part)
+{
+    if (m_droppingLine)
+        return;
+    if (m_partialLine.size() + part.size() > maxLineBytes) {
+        // No payload is that long: the line is dropped as it arrives, so it never fills memory.
+        m_droppingLine = true;
+        m_partialLine.clear();
+        m_partialLine.squeeze();
+        ++m_droppedLines;
+        if (!m_warnedAboutLongLine) {
+            m_warnedAboutLongLine = true;
+            qCWarning(lcKeypad,
+                      "Virtual keypad: a line longer than %lld bytes was dropped; longer lines are "
+                      "dropped without further warnings",
+                      qint64(maxLineBytes));
+        }
+        return;
+    }
+    m_partialLine.append(part);
+}
+
+void VirtualKeypadCentral::finishLine()
+{
+    if (!std::exchange(m_droppingLine, false)) {
+        // Constructed from a pointer and length so that an empty line is an empty, not a null, value.
+        m_held.append(QByteArray(m_partialLine.constData(), m_partialLine.size()));
+    }
+    m_partialLine.clear();
 }
 
 void VirtualKeypadCentral::endInput()
@@ -74,6 +109,7 @@ void VirtualKeypadCentral::endInput()
     // The last line may end without a line feed.
     if (!m_partialLine.isEmpty())
         m_held.append(std::exchange(m_partialLine, QByteArray()));
+    m_droppingLine = false;
     m_inputEnded = true;
     deliverHeldLines();
 }

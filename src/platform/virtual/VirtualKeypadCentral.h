@@ -17,12 +17,17 @@ class QSocketNotifier;
 /// notify characteristic. The central is powered on from the start; the keypad is found by a scan for its
 /// service and connects when asked. Lines read while notifications are not enabled are held, not dropped.
 /// The descriptor may be a pipe, a terminal, a regular file or /dev/null; it is read without blocking the
-/// event loop (one read per readiness report). As a `FiniteInput` it tells when its input has ended.
+/// event loop (one read per readiness report), and only the bytes of each read are scanned for line feeds.
+/// A line longer than `maxLineBytes` is no payload: it is dropped as it arrives (one warning per run), so
+/// input without line feeds never fills memory. As a `FiniteInput` it tells when its input has ended.
 class VirtualKeypadCentral final : public BleCentral, public FiniteInput
 {
     Q_OBJECT
 
 public:
+    /// Longest line delivered; longer ones are dropped.
+    static constexpr qsizetype maxLineBytes = 1024;
+
     /// Reads lines from `fd`, which stays open (it is not owned).
     explicit VirtualKeypadCentral(int fd = 0, QObject* parent = nullptr);
     ~VirtualKeypadCentral() override;
@@ -30,6 +35,8 @@ public:
     /// The virtual keypad's platform identifier.
     static QUuid peripheralId();
 
+    /// Lines dropped for being longer than `maxLineBytes`.
+    qint64 droppedLines() const { return m_droppedLines; }
     /// True once the input has ended and every line read has been delivered.
     bool isFinished() const override { return m_inputEnded && m_held.isEmpty(); }
     void onFinished(std::function<void()> handler) override;
@@ -59,6 +66,10 @@ Q_SIGNALS:
 
 private:
     void readInput();
+    /// Adds bytes of the line being read (dropping it once it grows too long).
+    void takeLinePart(QByteArrayView part);
+    /// A line feed arrived: holds the line read, unless it was dropped.
+    void finishLine();
     void endInput();
     void deliverHeldLines();
     void later(std::function<void()> step);
@@ -66,6 +77,10 @@ private:
     int m_fd;
     std::unique_ptr<QSocketNotifier> m_notifier;
     QByteArray m_partialLine;
+    /// The line being read is too long: its bytes are skipped up to its line feed.
+    bool m_droppingLine = false;
+    bool m_warnedAboutLongLine = false;
+    qint64 m_droppedLines = 0;
     QList<QByteArray> m_held;
     bool m_inputEnded = false;
     bool m_finishReported = false;

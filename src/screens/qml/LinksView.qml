@@ -237,6 +237,8 @@ Page {
                     symbol: "wand.and.stars"
                     symbolSize: 22
                     title: modelData
+                    // A script someone else could change is never run: the row says so.
+                    detail: links.scripts.unsafeNames.indexOf(modelData) >= 0 ? links.scripts.unsafeDetail : ""
                     marked: links.markedScript === modelData
                     Layout.fillWidth: true
                     onClicked: links.bindScript(modelData)

@@ -5,7 +5,7 @@
 #include <QStringList>
 
 /// Records every call as one line ("postKeystroke 12 1310720", "runRura newChat", "runMacro typeText …",
-/// "runLink system muteToggle"), in the order the calls came.
+/// "runLink system muteToggle", "beep"), in the order the calls came.
 class FakeActionRunner : public ActionRunner
 {
     Q_OBJECT
@@ -18,6 +18,7 @@ public:
     void runMacro(const MacroAction& action) override;
     void runLink(const LinkAction& action) override;
     bool isBusy() const override { return m_busy; }
+    void beep() override { m_calls.append(QStringLiteral("beep")); }
     void setUsagePanel(UsagePanelToggle* panel) override { m_usagePanel = panel; }
 
     /// The panel handed over by `setUsagePanel`.

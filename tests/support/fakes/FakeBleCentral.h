@@ -53,6 +53,8 @@ public:
     /// Makes a peripheral known to the platform (retrievable by identifier) with its own name.
     void addPeripheral(const QUuid& peripheral, const QString& name = QString());
     void discover(const QUuid& peripheral, const QString& advertisedName, const QString& peripheralName);
+    /// The platform forgets a peripheral (as BlueZ removes a device it no longer hears).
+    void lose(const QUuid& peripheral) { Q_EMIT peripheralLost(peripheral); }
     /// Gives a peripheral the address and signal strength the platform reports for it.
     void setHeard(const QUuid& peripheral, const QString& address, int rssi);
     void completeConnection(const QUuid& peripheral);

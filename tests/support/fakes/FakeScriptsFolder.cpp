@@ -2,6 +2,11 @@
 
 void FakeScriptsFolder::runScript(const QString& name, std::function<void(int status)> done)
 {
+    if (unsafe.contains(name)) {
+        if (done)
+            done(-1);
+        return;
+    }
     m_runs << name;
     if (holdRuns)
         m_held.append({name, std::move(done)});

@@ -11,6 +11,7 @@ class FakeScriptsFolder : public ScriptsFolder
 {
 public:
     QStringList listScripts() const override { return names; }
+    bool isSafeToRun(const QString& name) const override { return !unsafe.contains(name); }
     void runScript(const QString& name, std::function<void(int status)> done) override;
     QString location() const override { return QStringLiteral("/shortcuts"); }
 
@@ -19,6 +20,8 @@ public:
     void finishRuns();
 
     QStringList names;
+    /// Scripts that someone else could change: listed, never run (their run ends with -1).
+    QStringList unsafe;
     QHash<QString, int> statuses;
     bool holdRuns = false;
 

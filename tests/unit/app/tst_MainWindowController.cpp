@@ -9,6 +9,7 @@
 #include <QGuiApplication>
 #include <QQuickItem>
 #include <QQuickView>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -72,6 +73,13 @@ private Q_SLOTS:
         QTest::newRow("too small grows to the minimum") << QRect(50, 50, 400, 300) << QRect(50, 50, 960, 700);
         QTest::newRow("screen gone") << QRect(5000, 3000, 1000, 720) << centred;
         QTest::newRow("only a sliver visible") << QRect(-1060, 100, 1080, 760) << centred;
+        // Clamped to the screen that shows most of it: never larger than that screen, never reaching off it.
+        QTest::newRow("huge stored size") << QRect(0, 0, 100000, 100000) << QRect(0, 0, 1920, 1080);
+        QTest::newRow("huge on the second screen") << QRect(2000, 10, 100000, 100000) << QRect(1920, 0, 1280, 1024);
+        QTest::newRow("hanging off the bottom") << QRect(100, 900, 1080, 760) << QRect(100, 320, 1080, 760);
+        QTest::newRow("hanging off the left") << QRect(-500, 100, 1080, 760) << QRect(0, 100, 1080, 760);
+        QTest::newRow("across both screens, mostly the second")
+            << QRect(1500, 100, 1000, 720) << QRect(1920, 100, 1000, 720);
     }
 
     void placement()
@@ -134,7 +142,12 @@ private Q_SLOTS:
         }
         auto next = shell.controller();
         next->show();
-        QCOMPARE(next->window()->geometry(), QRect(30, 40, 1000, 720));
+        // Restored, and clamped to the screen: the offscreen screen (800 × 800) is narrower than the frame (its
+        // platform then shifts the window by its frame's margin).
+        const QRect restored = next->window()->geometry();
+        QCOMPARE(restored.top(), 40);
+        QCOMPARE(restored.height(), 720);
+        QCOMPARE(restored.width(), next->window()->screen()->geometry().width());
     }
 
     void taskbarEntryFollowsTheSetting()

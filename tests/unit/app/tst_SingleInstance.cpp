@@ -60,6 +60,31 @@ private:
     QByteArray m_old;
 };
 
+// A client of the socket at `path` that connects and says nothing; -1 when it cannot connect.
+int connectSilently(const QString& path)
+{
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray native = QFile::encodeName(path);
+    std::memcpy(address.sun_path, native.constData(), size_t(native.size()));
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// True when the server has closed its end of the connection `fd`.
+bool closedByServer(int fd)
+{
+    pollfd descriptor{fd, POLLIN, 0};
+    if (::poll(&descriptor, 1, 0) <= 0)
+        return false;
+    char byte;
+    return ::recv(fd, &byte, 1, MSG_DONTWAIT) == 0 || (descriptor.revents & (POLLHUP | POLLERR));
+}
+
 // A launch runs its blocking claim on another thread, so the holder's event loop keeps running here.
 QFuture<SingleInstance::Claim> claimElsewhere(const QString& folder, int timeoutMs, const QString& token = {})
 {
@@ -255,6 +280,35 @@ private Q_SLOTS:
         socket.flush();
         QTRY_COMPARE_WITH_TIMEOUT(socket.state(), QLocalSocket::UnconnectedState, testTimeout());
         QCOMPARE(spy.count(), 0);
+    }
+
+    // Clients that connect and send nothing: at most 8 are served at once (the others are closed at once), and
+    // those are closed after 2 s; a launch gets its answer afterwards.
+    void idleClientsAreBoundedAndDropped()
+    {
+        QTemporaryDir dir;
+        SingleInstance first(dir.path());
+        QCOMPARE(first.claim(0), SingleInstance::Claim::Primary);
+        std::vector<int> clients;
+        for (int i = 0; i < 20; ++i) {
+            clients.push_back(connectSilently(first.socketPath()));
+            QVERIFY(clients.back() >= 0);
+        }
+        const auto closedCount = [&] {
+            return std::count_if(clients.begin(), clients.end(), [](int fd) { return closedByServer(fd); });
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(closedCount(), 12, testTimeout());
+        for (int i = 0; i < 8; ++i)
+            QVERIFY2(!closedByServer(clients[size_t(i)]), "one of the first eight clients was closed at once");
+        QTRY_COMPARE_WITH_TIMEOUT(closedCount(), 20, testTimeout(10000));
+        for (int fd : clients)
+            ::close(fd);
+
+        QSignalSpy spy(&first, &SingleInstance::showRequested);
+        QFuture<SingleInstance::Claim> second = claimElsewhere(dir.path(), testTimeout());
+        QTRY_VERIFY_WITH_TIMEOUT(second.isFinished(), testTimeout());
+        QCOMPARE(second.result(), SingleInstance::Claim::Handed);
+        QCOMPARE(spy.count(), 1);
     }
 
     void runtimeFolderIsChecked_data()

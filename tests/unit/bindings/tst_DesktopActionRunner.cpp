@@ -1,6 +1,7 @@
 // The desktop action runner's logic over fakes of every platform service.
 
 #include "FakeClipboard.h"
+#include "FakeClock.h"
 #include "FakeDesktop.h"
 #include "FakeDisplayConfig.h"
 #include "FakeFileChooser.h"
@@ -33,7 +34,8 @@ struct Fixture
     FakeClipboard clipboard;
     FakeFileChooser chooser;
     FakeScheduler timers;
-    DesktopActionRunner runner{keys, desktop, system, displays, scripts, clipboard, chooser, *defaults};
+    FakeClock clock;
+    DesktopActionRunner runner{keys, desktop, system, displays, scripts, clipboard, chooser, *defaults, clock};
 
     Fixture() { runner.deck().setScheduler(timers.scheduler()); }
 
@@ -144,10 +146,12 @@ private Q_SLOTS:
         QTest::addColumn<int>("cause");
         QTest::addColumn<bool>("canAsk");
         QTest::addColumn<int>("beeps");
+        QTest::addColumn<int>("requests");
         // A Wayland desktop without any backend: nothing can be asked, so each dropped press beeps.
-        QTest::newRow("Wayland without a backend") << int(KeySendingCause::WaylandUnsupported) << false << 2;
-        QTest::newRow("portal permission asked for") << int(KeySendingCause::PermissionNeeded) << true << 0;
-        QTest::newRow("no display") << int(KeySendingCause::NoDisplay) << false << 0;
+        QTest::newRow("Wayland without a backend") << int(KeySendingCause::WaylandUnsupported) << false << 2 << 2;
+        // The permission dialog opens once for the two presses (at most once per 30 s).
+        QTest::newRow("portal permission asked for") << int(KeySendingCause::PermissionNeeded) << true << 0 << 1;
+        QTest::newRow("no display") << int(KeySendingCause::NoDisplay) << false << 0 << 2;
     }
     void unavailableSendingBeepsOnlyWhereNothingCanBeAsked()
     {
@@ -160,7 +164,32 @@ private Q_SLOTS:
         f.runner.postKeystroke(12, 0x100000);
         QCOMPARE(f.keys.events(), QStringList());
         QCOMPARE(f.desktop.beeps(), beeps);
-        QCOMPARE(f.keys.trustRequests(), 2);
+        QTEST(f.keys.trustRequests(), "requests");
+    }
+
+    // Presses while the desktop's permission is missing, at these seconds: how often the dialog is asked for.
+    void permissionIsAskedAtMostEvery30Seconds_data()
+    {
+        QTest::addColumn<QList<double>>("presses");
+        QTest::addColumn<int>("requests");
+        QTest::newRow("a flood of presses") << QList<double>(300, 0.0) << 1;
+        QTest::newRow("one every 10 s") << QList<double>{0, 10, 20, 30, 40, 50, 60} << 3;
+        QTest::newRow("just under 30 s") << QList<double>{0, 29.9} << 1;
+        QTest::newRow("a clock set back asks again") << QList<double>{100, 0} << 2;
+    }
+
+    void permissionIsAskedAtMostEvery30Seconds()
+    {
+        QFETCH(QList<double>, presses);
+        Fixture f;
+        f.keys.setMissing(KeySendingAvailability::missing(KeySendingCause::PermissionNeeded, true));
+        const QDateTime start = f.clock.now();
+        for (double second : presses) {
+            f.clock.set(start.addMSecs(qint64(second * 1000)));
+            f.runner.postKeystroke(12, 0x100000);
+        }
+        QTEST(f.keys.trustRequests(), "requests");
+        QCOMPARE(f.keys.events(), QStringList());
     }
 
     void urlTextRule_data()
@@ -556,14 +585,35 @@ private Q_SLOTS:
         QTest::addColumn<QString>("sent");
         QTest::addColumn<bool>("deepLink");
         const QString emoji = QStringLiteral("👍🏽");
+        const QString smiley = QStringLiteral("😀");
         const QString jamo = QStringLiteral("\u1112\u1161\u11AB");
         const QString cut = DeckActionRunner::clipboardCutSuffix;
         QTest::newRow("6000 emoji sent whole")
-            << RuraAction(RuraAction::askClipboard) << emoji.repeated(6000) << emoji.repeated(6000) << false;
-        QTest::newRow("6001 emoji cut") << RuraAction(RuraAction::askClipboard) << emoji.repeated(6001)
-                                        << emoji.repeated(6000) + cut << false;
-        QTest::newRow("6001 jamo syllables cut")
-            << RuraAction(RuraAction::askClipboard) << jamo.repeated(6001) << jamo.repeated(6000) + cut << false;
+            << RuraAction(RuraAction::askClipboard) << smiley.repeated(6000) << smiley.repeated(6000) << false;
+        QTest::newRow("6001 emoji cut") << RuraAction(RuraAction::askClipboard) << smiley.repeated(6001)
+                                        << smiley.repeated(6000) + cut << false;
+        // The address must also fit in one argument of a program (128 KiB with its NUL, "https://claude.ai/new?q="
+        // or the 25 characters of the deep link's start before the text): characters of many bytes are cut
+        // further, at a character boundary, with the same ending.
+        const auto fitting = [&](const QString& character) {
+            return int((128 * 1024 - 1 - 25 - encoded(cut).size()) / encoded(character).size());
+        };
+        QTest::newRow("6000 emoji of eight bytes cut to fit one argument")
+            << RuraAction(RuraAction::askClipboard) << emoji.repeated(6000) << emoji.repeated(fitting(emoji)) + cut
+            << false;
+        const QString family = QStringLiteral("👨\u200D👩\u200D👧\u200D👦");
+        QTest::newRow("families of four") << RuraAction(RuraAction::askClipboard) << family.repeated(3000)
+                                          << family.repeated(fitting(family)) + cut << false;
+        const QString marked = QStringLiteral("e") + QString(QChar(0x0301)).repeated(70000);
+        QTest::newRow("one character of 70000 marks")
+            << RuraAction(RuraAction::askClipboard) << QStringLiteral("ab") + marked << QStringLiteral("ab") + cut
+            << true;
+        QTest::newRow("6001 jamo syllables cut to fit one argument")
+            << RuraAction(RuraAction::askClipboard) << jamo.repeated(6001) << jamo.repeated(fitting(jamo)) + cut
+            << false;
+        // Jamo syllables are one character but 27 characters encoded: 6000 of them would not fit in one argument.
+        QTest::newRow("1100 jamo syllables sent whole")
+            << RuraAction(RuraAction::askClipboard) << jamo.repeated(1100) << jamo.repeated(1100) << false;
         QTest::newRow("1024 emoji through the app")
             << RuraAction(RuraAction::askClipboard) << emoji.repeated(1024) << emoji.repeated(1024) << true;
         QTest::newRow("1025 emoji to the web")
@@ -593,6 +643,7 @@ private Q_SLOTS:
         const QString q = encoded(sent);
         QCOMPARE(f.desktop.openedUrls(),
                  QStringList{(deepLink ? "claude://claude.ai/new?q=" : "https://claude.ai/new?q=") + q});
+        QVERIFY(f.desktop.openedUrls().first().toUtf8().size() < 128 * 1024);
         QCOMPARE(f.desktop.beeps(), 0);
     }
 

@@ -10,6 +10,7 @@ namespace {
 
 const QString bindingsKey = QLatin1String(KeyBindingStore::bindingsKey);
 const QString runsKey = QLatin1String(KeyBindingStore::runsActionsKey);
+const QString unreadableKey = QLatin1String(KeyBindingStore::unreadableKey);
 const QByteArray example =
     "{\"3\":{\"rura\":{\"_0\":\"newChat\"}},\"7\":{\"link\":{\"_0\":{\"system\":{\"_0\":\"muteToggle\"}}}}}";
 
@@ -81,13 +82,17 @@ void TestKeyBindingStore::loadsAndRewritesInEncoderForm()
 void TestKeyBindingStore::undecodableDataStaysUntilNextChange_data()
 {
     QTest::addColumn<QByteArray>("stored");
-    QTest::newRow("one unknown deck raw value")
-        << iniQuoted("@ByteArray({\"3\":{\"rura\":{\"_0\":\"newChat\"}},\"5\":{\"rura\":{\"_0\":\"oldChat\"}}})");
-    QTest::newRow("not JSON") << iniQuoted("@ByteArray({\"3\":)");
-    QTest::newRow("enumeration with two cases") << iniQuoted("{\"3\":{\"rura\":{\"_0\":\"newChat\"},\"macro\":{}}}");
-    QTest::newRow("position not an integer") << iniQuoted("@ByteArray({\"three\":{\"rura\":{\"_0\":\"newChat\"}}})");
-    QTest::newRow("a number") << QByteArray("42");
-    QTest::newRow("empty") << QByteArray("");
+    // What the first change copies aside, as the document was stored; empty: nothing worth keeping.
+    QTest::addColumn<QByteArray>("keptAside");
+    const QByteArray unknownCase = "{\"3\":{\"rura\":{\"_0\":\"newChat\"}},\"5\":{\"rura\":{\"_0\":\"oldChat\"}}}";
+    QTest::newRow("one unknown deck raw value") << iniQuoted("@ByteArray(" + unknownCase + ")") << unknownCase;
+    QTest::newRow("not JSON") << iniQuoted("@ByteArray({\"3\":)") << QByteArray("{\"3\":");
+    const QByteArray twoCases = "{\"3\":{\"rura\":{\"_0\":\"newChat\"},\"macro\":{}}}";
+    QTest::newRow("enumeration with two cases") << iniQuoted(twoCases) << twoCases;
+    QTest::newRow("position not an integer") << iniQuoted("@ByteArray({\"three\":{\"rura\":{\"_0\":\"newChat\"}}})")
+                                             << QByteArray("{\"three\":{\"rura\":{\"_0\":\"newChat\"}}}");
+    QTest::newRow("a number") << QByteArray("42") << QByteArray("42");
+    QTest::newRow("empty") << QByteArray("") << QByteArray();
 }
 
 void TestKeyBindingStore::undecodableDataStaysUntilNextChange()
@@ -109,8 +114,17 @@ void TestKeyBindingStore::undecodableDataStaysUntilNextChange()
     store.dispatch(3);
     QVERIFY(runner.calls().isEmpty());
 
+    QVERIFY(!defaults->hasObject(unreadableKey));
+
+    // The first change of the bindings copies the unreadable document aside before it replaces it.
+    QFETCH(QByteArray, keptAside);
     store.set(KeyAction(RuraAction(RuraAction::recents)), 5);
-    QCOMPARE(settings.open()->dataValue(bindingsKey), QByteArray("{\"5\":{\"rura\":{\"_0\":\"recents\"}}}"));
+    auto reader = settings.open();
+    QCOMPARE(reader->dataValue(bindingsKey), QByteArray("{\"5\":{\"rura\":{\"_0\":\"recents\"}}}"));
+    QCOMPARE(reader->dataList(unreadableKey), keptAside.isNull() ? QList<QByteArray>() : QList<QByteArray>{keptAside});
+    // Later changes add nothing more.
+    store.clear(5);
+    QCOMPARE(settings.open()->dataList(unreadableKey), reader->dataList(unreadableKey));
 }
 
 void TestKeyBindingStore::bindingsSurviveARestart()

@@ -1,4 +1,5 @@
 #include "TestSettings.h"
+#include "TestTimeouts.h"
 
 #include <QDir>
 #include <QFile>
@@ -60,6 +61,89 @@ private Q_SLOTS:
         auto reader = settings.open();
         QVERIFY(reader->hasObject(QStringLiteral("BLEManager.autoReconnect")));
         QCOMPARE(reader->boolValue(QStringLiteral("BLEManager.autoReconnect"), true), false);
+    }
+
+    // Typing and slider steps: every change takes effect and is announced at once, none waits for the disk; the
+    // burst reaches the file in one merged write.
+    void valuesSetSoonTakeEffectAtOnceAndAreWrittenLater()
+    {
+        TestSettings settings;
+        auto defaults = settings.open();
+        QSignalSpy changed(defaults.get(), &UserDefaults::changed);
+        const QString key = QStringLiteral("ProfileStore.name");
+        for (int i = 0; i <= 50; ++i)
+            defaults->setValueSoon(key, QStringLiteral("name %1").arg(i));
+        QCOMPARE(changed.count(), 51);
+        QCOMPARE(changed.last().first().toString(), key);
+        QCOMPARE(defaults->stringValue(key), QStringLiteral("name 50"));
+        QVERIFY(defaults->hasObject(key));
+        QVERIFY(defaults->hasPendingWrites());
+        QVERIFY(!settings.open()->hasObject(key));
+
+        QTRY_VERIFY_WITH_TIMEOUT(!defaults->hasPendingWrites(), testTimeout());
+        QCOMPARE(settings.open()->stringValue(key), QStringLiteral("name 50"));
+        QCOMPARE(changed.count(), 51); // the write itself announces nothing new
+    }
+
+    // Whatever waits for the merged write is never lost: a write-through set carries it, as do `flush` (at quit)
+    // and the end of the object; a write-through set or removal of the same key wins over it.
+    void pendingValuesAreNeverLost_data()
+    {
+        QTest::addColumn<QString>("then");
+        QTest::newRow("another setting written through") << "setOther";
+        QTest::newRow("flush") << "flush";
+        QTest::newRow("end of the settings object") << "destroy";
+        QTest::newRow("the same key written through") << "setSame";
+        QTest::newRow("the same key removed") << "removeSame";
+    }
+
+    void pendingValuesAreNeverLost()
+    {
+        QFETCH(QString, then);
+        TestSettings settings;
+        auto defaults = settings.open();
+        const QString slider = QStringLiteral("menuBar.logoSize");
+        defaults->setValueSoon(slider, 14.5);
+        if (then == QLatin1String("setOther"))
+            defaults->setBool(QStringLiteral("app.runInBackground"), false);
+        else if (then == QLatin1String("flush"))
+            defaults->flush();
+        else if (then == QLatin1String("destroy"))
+            defaults.reset();
+        else if (then == QLatin1String("setSame"))
+            defaults->setValue(slider, 16.0);
+        else if (then == QLatin1String("removeSame"))
+            defaults->remove(slider);
+        if (defaults)
+            QVERIFY(!defaults->hasPendingWrites());
+
+        auto reader = settings.open();
+        if (then == QLatin1String("setSame"))
+            QCOMPARE(reader->doubleValue(slider), 16.0);
+        else if (then == QLatin1String("removeSame"))
+            QVERIFY(!reader->hasObject(slider));
+        else
+            QCOMPARE(reader->doubleValue(slider), 14.5);
+        if (then == QLatin1String("setOther"))
+            QCOMPARE(reader->boolValue(QStringLiteral("app.runInBackground"), true), false);
+    }
+
+    // Data kept aside (an unreadable stored value) is a list of byte arrays, appended to and read back exactly.
+    void dataListsKeepTheirBytes()
+    {
+        TestSettings settings;
+        auto defaults = settings.open();
+        const QString key = QStringLiteral("BLEManager.knownDevices.unreadable");
+        const QByteArray odd("{\"lastSeen\":\"yesterday\"}, \n\r\\ \xff\0 end", 36);
+        defaults->appendToDataListSoon(key, {QByteArray("[1,2]")});
+        defaults->appendToDataListSoon(key, {odd});
+        defaults->appendToDataListSoon(key, {});
+        defaults->flush();
+        QCOMPARE(settings.open()->dataList(key), (QList<QByteArray>{"[1,2]", odd}));
+        // A single data value reads as a list of one.
+        defaults->setData(QStringLiteral("one"), QByteArray("x"));
+        QCOMPARE(settings.open()->dataList(QStringLiteral("one")), QList<QByteArray>{"x"});
+        QVERIFY(settings.open()->dataList(QStringLiteral("none")).isEmpty());
     }
 
     void dataValuesRoundTripAndAcceptStrings()

@@ -350,6 +350,44 @@ private Q_SLOTS:
         QCOMPARE(link.central.connectRequests(), QList<QUuid>{keypadB});
     }
 
+    // Hundreds of devices advertising the keypad's name: the list offered stays at the strongest eight, drops
+    // what the platform forgets and what is not heard for a minute.
+    void foundKeypadsStayBounded()
+    {
+        KeypadLinkFixture link;
+        rememberKeypadA(link);
+        using namespace std::chrono_literals;
+        BLEManager& ble = link.start({20ms, 1h, 1h});
+        QSignalSpy found(&ble, &BLEManager::foundKeypadsChanged);
+        QList<QUuid> strongest;
+        for (int i = 0; i < 1500; ++i) {
+            const QUuid id = QUuid::createUuid();
+            const int rssi = -30 - (i * 7919) % 70; // every strength from -30 to -99, in no order
+            link.central.setHeard(id, QStringLiteral("C4:7A:00:00:%1").arg(i, 4, 16, QLatin1Char('0')), rssi);
+            link.clock.advance(0.01);
+            link.central.discover(id, BLEManager::advertisedName(), QString());
+            if (rssi == -30)
+                strongest << id;
+            QVERIFY(ble.foundKeypads().size() <= 8);
+        }
+        // The eight at -30 dBm, the one heard last first; only entries that made the list were announced.
+        std::reverse(strongest.begin(), strongest.end());
+        QList<QUuid> listed;
+        for (const BLEManager::FoundKeypad& keypad : ble.foundKeypads())
+            listed << keypad.id;
+        QCOMPARE(listed, strongest.mid(0, 8));
+        QVERIFY2(found.count() < 100, qPrintable(QString::number(found.count())));
+        QCOMPARE(link.central.connectRequests(), QList<QUuid>{keypadA});
+
+        link.central.lose(listed.first());
+        QCOMPARE(ble.foundKeypads().size(), 7);
+        QVERIFY(ble.foundKeypads().first().id != listed.first());
+
+        // Not heard for more than a minute: gone with the next watchdog round.
+        link.clock.advance(61);
+        QTRY_VERIFY_WITH_TIMEOUT(ble.foundKeypads().isEmpty(), testTimeout());
+    }
+
     void trustedDiscovery_data()
     {
         QTest::addColumn<QByteArray>("remembered");
@@ -365,6 +403,14 @@ private Q_SLOTS:
         QTest::newRow("the remembered keypad") << "[" + a + "]" << keypadA << true;
         QTest::newRow("the virtual keypad always")
             << "[" + a + "]" << QUuid(QStringLiteral("5A1D2C3B-0000-4000-8000-56455233325F")) << true;
+        // A record that cannot be read may be the user's keypad: a stranger waits for the user's choice.
+        const QByteArray unreadable = R"({"id":"8A0B2C3D-4E5F-4071-8293-A4B5C6D7E8F9","originalName":"My keypad",)"
+                                      R"("lastSeen":"yesterday"})";
+        QTest::newRow("an unreadable record beside the virtual keypad")
+            << "[" + unreadable + "," + virtualKeypad + "]" << keypadB << false;
+        QTest::newRow("nothing readable at all") << QByteArray("{\"id\":") << keypadB << false;
+        QTest::newRow("the remembered keypad beside an unreadable record")
+            << "[" + unreadable + "," + a + "]" << keypadA << true;
     }
 
     void trustedDiscovery()

@@ -8,6 +8,7 @@ namespace {
 const QUuid keypadA(QStringLiteral("8a0b2c3d-4e5f-4071-8293-a4b5c6d7e8f9"));
 const QUuid keypadB(QStringLiteral("11111111-2222-4333-8444-555555555555"));
 const QString knownDevicesKey = QStringLiteral("BLEManager.knownDevices");
+const QString unreadableKey = QStringLiteral("BLEManager.knownDevices.unreadable");
 const QString keypadName = QStringLiteral("VER32-Iviziz");
 const QDateTime firstSeen(QDate(2026, 1, 1), QTime(12, 0), Qt::UTC);
 
@@ -136,18 +137,111 @@ private Q_SLOTS:
         QVERIFY(!registry.forget(keypadA));
     }
 
-    void corruptStoredDataIsIgnoredUntilTheNextSave()
+    // Records are read one by one: whatever cannot be read is kept, byte for byte, and never hides the others.
+    void readsRecordByRecord_data()
+    {
+        QTest::addColumn<QByteArray>("stored");
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<QList<QByteArray>>("unreadable");
+        const QByteArray mine = R"({"id":"8A0B2C3D-4E5F-4071-8293-A4B5C6D7E8F9","originalName":"My keypad",)"
+                                R"("customName":"책상","lastSeen":700000000})";
+        const QByteArray other = R"({"id":"11111111-2222-4333-8444-555555555555","originalName":"Pad",)"
+                                 R"("lastSeen":700000001.5})";
+        const QByteArray yesterday = R"({"id":"22222222-2222-4333-8444-555555555555","originalName":"Old",)"
+                                     R"("lastSeen":"yesterday"})";
+        const QStringList both{QStringLiteral("책상"), QStringLiteral("Pad")};
+        QTest::newRow("all readable") << "[" + mine + ",\n " + other + "]" << both << QList<QByteArray>{};
+        QTest::newRow("a time that is text, beside mine")
+            << "[" + mine + ", " + yesterday + "]" << QStringList{QStringLiteral("책상")}
+            << QList<QByteArray>{yesterday};
+        QTest::newRow("the bad record first")
+            << "[" + yesterday + "," + mine + "," + other + "]" << both << QList<QByteArray>{yesterday};
+        QTest::newRow("a record that is no JSON, between two")
+            << "[" + mine + ",{\"id\": nope nope}," + other + "]" << both << QList<QByteArray>{"{\"id\": nope nope}"};
+        QTest::newRow("a record of another type") << "[" + mine + ",42,\"text\"]" << QStringList{QStringLiteral("책상")}
+                                                  << QList<QByteArray>{"42", "\"text\""};
+        QTest::newRow("cut short") << "[" + mine + "," + other.left(30) << QStringList{QStringLiteral("책상")}
+                                   << QList<QByteArray>{other.left(30)};
+        QTest::newRow("bytes after the array")
+            << "[" + mine + "] trailing" << QStringList{QStringLiteral("책상")} << QList<QByteArray>{"trailing"};
+        // (An ordinary literal: moc misreads the escaped quotes inside a raw one.)
+        const QByteArray tricky =
+            "{\"id\":\"8A0B2C3D-4E5F-4071-8293-A4B5C6D7E8F9\",\"originalName\":\"a,]}[\\\"b\\\",\","
+            "\"lastSeen\":1}";
+        QTest::newRow("brackets, commas and quotes inside names")
+            << "[" + tricky + "," + yesterday + "]" << QStringList{QStringLiteral("a,]}[\"b\",")}
+            << QList<QByteArray>{yesterday};
+        QTest::newRow("no array at all") << mine << QStringList{} << QList<QByteArray>{mine};
+        QTest::newRow("binary garbage") << QByteArray("\x01\xff[\0", 4) << QStringList{}
+                                        << QList<QByteArray>{QByteArray("\x01\xff[\0", 4)};
+        QTest::newRow("empty array") << QByteArray(" [ ] ") << QStringList{} << QList<QByteArray>{};
+        QTest::newRow("nothing") << QByteArray("") << QStringList{} << QList<QByteArray>{};
+    }
+
+    void readsRecordByRecord()
+    {
+        QFETCH(QByteArray, stored);
+        QFETCH(QStringList, names);
+        QFETCH(QList<QByteArray>, unreadable);
+        const DeviceRecordsReading reading = readDeviceRecords(stored);
+        QStringList read;
+        for (const DeviceRecord& record : reading.records)
+            read << record.displayName();
+        QCOMPARE(read, names);
+        QCOMPARE(reading.unreadable, unreadable);
+    }
+
+    // The registry built over such a list: the readable records stay, the unreadable ones count as remembered
+    // keypads and move, unchanged, under their own key at the next save, where later runs find them again.
+    void unreadableRecordsAreKeptAside()
     {
         TestSettings settings;
-        const QByteArray corrupt = R"([{"id":"nope"}])";
-        settings.open()->setData(knownDevicesKey, corrupt);
+        const QByteArray bad = R"({"id":"22222222-2222-4333-8444-555555555555","originalName":"My keypad",)"
+                               R"("lastSeen":"yesterday"})";
+        const QByteArray good = R"({"id":"8A0B2C3D-4E5F-4071-8293-A4B5C6D7E8F9","originalName":"VER32-Iviziz",)"
+                                R"("lastSeen":788961600})";
+        const QByteArray stored = "[" + bad + "," + good + "]";
+        settings.open()->setData(knownDevicesKey, stored);
+        {
+            const auto defaults = settings.open();
+            DeviceRegistry registry(*defaults);
+            QCOMPARE(registry.devices().size(), 1);
+            QCOMPARE(registry.devices().first().id, keypadA);
+            QVERIFY(registry.hasUnreadable());
+            QCOMPARE(registry.unreadable(), QList<QByteArray>{bad});
+            // Nothing is written until a change.
+            QCOMPARE(settings.open()->dataValue(knownDevicesKey), stored);
+            QVERIFY(!settings.open()->hasObject(unreadableKey));
+
+            QVERIFY(registry.record(keypadB, keypadName, firstSeen));
+            auto reader = settings.open();
+            QCOMPARE(decodeDeviceRecords(reader->dataValue(knownDevicesKey))->size(), 2);
+            QCOMPARE(reader->dataList(unreadableKey), QList<QByteArray>{bad});
+            // A second change moves nothing twice.
+            registry.rename(keypadA, QStringLiteral("책상"));
+            QCOMPARE(settings.open()->dataList(unreadableKey), QList<QByteArray>{bad});
+        }
+        // The next run reads two records and still knows of the unreadable one.
+        const auto defaults = settings.open();
+        DeviceRegistry again(*defaults);
+        QCOMPARE(again.devices().size(), 2);
+        QVERIFY(again.hasUnreadable());
+        QCOMPARE(again.unreadable(), QList<QByteArray>{bad});
+
+        // Forgetting every readable keypad leaves the registry remembering one all the same.
+        again.forget(keypadA);
+        again.forget(keypadB);
+        QVERIFY(again.devices().isEmpty());
+        QVERIFY(DeviceRegistry(*settings.open()).hasUnreadable());
+    }
+
+    void nothingStoredIsNothingRemembered()
+    {
+        TestSettings settings;
         const auto defaults = settings.open();
         DeviceRegistry registry(*defaults);
         QVERIFY(registry.devices().isEmpty());
-        QCOMPARE(settings.open()->dataValue(knownDevicesKey), corrupt);
-
-        registry.record(keypadA, keypadName, firstSeen);
-        QCOMPARE(decodeDeviceRecords(settings.open()->dataValue(knownDevicesKey))->size(), 1);
+        QVERIFY(!registry.hasUnreadable());
     }
 };
 

@@ -1,6 +1,7 @@
 // Linux backends of the desktop services, against stand-in tools in a temporary folder.
 
 #include "FakeClipboard.h"
+#include "FakeClock.h"
 #include "FakeDesktop.h"
 #include "FakeDisplayConfig.h"
 #include "FakeFileChooser.h"
@@ -446,6 +447,56 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(status, std::optional<int>(-1), testTimeout());
     }
 
+    // A script someone else could change is listed but never run: its run ends with -1 (the press beeps) and the
+    // script's commands do not run. A symbolic link counts by the file it points to.
+    void scriptsOthersCouldChangeAreNotRun_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("throughLink");
+        QTest::addColumn<bool>("runs");
+        QTest::newRow("the user's alone") << 0700 << false << true;
+        QTest::newRow("readable by all") << 0755 << false << true;
+        QTest::newRow("writable by the group") << 0770 << false << false;
+        QTest::newRow("writable by others") << 0757 << false << false;
+        QTest::newRow("link to the user's own") << 0700 << true << true;
+        QTest::newRow("link to a file others may write") << 0777 << true << false;
+    }
+    void scriptsOthersCouldChangeAreNotRun()
+    {
+        QFETCH(int, mode);
+        QFETCH(bool, throughLink);
+        QFETCH(bool, runs);
+        QTemporaryDir root;
+        const QString folder = root.filePath(QStringLiteral("shortcuts"));
+        QVERIFY(QDir().mkpath(folder));
+        const QString marker = root.filePath(QStringLiteral("ran"));
+        const QString target = throughLink ? root.filePath(QStringLiteral("elsewhere")) : folder + "/backup";
+        writeScript(target, "echo ran > '" + marker.toUtf8() + "'");
+        QCOMPARE(::chmod(QFile::encodeName(target).constData(), mode_t(mode)), 0);
+        if (throughLink)
+            QVERIFY(QFile::link(target, folder + "/backup"));
+        XdgScriptsFolder tool(folder);
+        QCOMPARE(tool.listScripts(), QStringList{"backup"});
+        QCOMPARE(tool.isSafeToRun(QStringLiteral("backup")), runs);
+        std::optional<int> status;
+        tool.runScript(QStringLiteral("backup"), [&](int s) { status = s; });
+        QTRY_VERIFY_WITH_TIMEOUT(status.has_value(), testTimeout());
+        QCOMPARE(*status, runs ? 0 : -1);
+        QCOMPARE(QFile::exists(marker), runs);
+    }
+
+    void scriptsOfAnotherUserAreNotRun()
+    {
+        if (::geteuid() != 0)
+            QSKIP("only root can give a file to another user");
+        QTemporaryDir root;
+        const QString script = root.filePath(QStringLiteral("backup"));
+        writeScript(script, "exit 0");
+        QCOMPARE(::chown(QFile::encodeName(script).constData(), 65534, 65534), 0);
+        QVERIFY(XdgScriptsFolder::unsafeReason(script).contains(QLatin1String("another user")));
+        QVERIFY(!XdgScriptsFolder(root.path()).isSafeToRun(QStringLiteral("backup")));
+    }
+
     // Which processes are the application's, in a /proc-like table: only this user's, only those running the
     // entry's own program (or its script under the script's interpreter), never a launcher's or a shell's. Only
     // such a process is ever asked to quit.
@@ -583,7 +634,8 @@ private Q_SLOTS:
         FakeDisplayConfig displays;
         FakeClipboard clipboard;
         FakeFileChooser chooser;
-        DesktopActionRunner runner(keys, desktop, system, displays, tool, clipboard, chooser, *defaults);
+        FakeClock clock;
+        DesktopActionRunner runner(keys, desktop, system, displays, tool, clipboard, chooser, *defaults, clock);
         QSignalSpy idle(&runner, &ActionRunner::idle);
 
         runner.runLink(LinkAction::runScript(QStringLiteral("slow failure")));

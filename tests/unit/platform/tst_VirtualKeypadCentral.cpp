@@ -84,6 +84,52 @@ private Q_SLOTS:
         QCOMPARE(ble.totalPresses(), 4);
     }
 
+    // Lines over 1 KiB are no payloads: dropped as they arrive, whatever the chunks they come in; the lines
+    // around them still arrive.
+    void longLinesAreDropped_data()
+    {
+        QTest::addColumn<QList<QByteArray>>("chunks");
+        QTest::addColumn<QList<QByteArray>>("lines");
+        QTest::addColumn<qint64>("dropped");
+        const QByteArray kib(1024, '7');
+        QTest::newRow("exactly 1 KiB is kept") << QList<QByteArray>{kib + "\n"} << QList<QByteArray>{kib} << qint64(0);
+        QTest::newRow("one byte more is dropped")
+            << QList<QByteArray>{"1\n" + kib + "8\n2\n"} << QList<QByteArray>{"1", "2"} << qint64(1);
+        QTest::newRow("growing over several reads")
+            << QList<QByteArray>{"1\n" + kib.left(600), kib.left(600), kib.left(600) + "\n3\n"}
+            << QList<QByteArray>{"1", "3"} << qint64(1);
+        QTest::newRow("two long lines") << QList<QByteArray>{kib + kib + "\n4\n" + kib + "x\n5"}
+                                        << QList<QByteArray>{"4", "5"} << qint64(2);
+        QTest::newRow("a long line cut by the end of input")
+            << QList<QByteArray>{"6\n" + kib + kib} << QList<QByteArray>{"6"} << qint64(1);
+        QTest::newRow("a line feed split from its line")
+            << QList<QByteArray>{"12", "34", "\n", "5\n"} << QList<QByteArray>{"1234", "5"} << qint64(0);
+    }
+
+    void longLinesAreDropped()
+    {
+        QFETCH(QList<QByteArray>, chunks);
+        QFETCH(QList<QByteArray>, lines);
+        QFETCH(qint64, dropped);
+        VirtualKeypadCentral central(m_pipe[0]);
+        QList<QByteArray> delivered;
+        connect(&central, &BleCentral::valueUpdated, this,
+                [&](const QUuid&, const BleCharacteristic&, const QByteArray& value) { delivered << value; });
+        central.connectPeripheral(VirtualKeypadCentral::peripheralId());
+        QTRY_COMPARE_WITH_TIMEOUT(central.peripheralState(VirtualKeypadCentral::peripheralId()),
+                                  BlePeripheralState::Connected, testTimeout());
+        central.setNotifyValue(VirtualKeypadCentral::peripheralId(), {{}, BLEManager::notifyCharacteristicUuid()},
+                               true);
+        for (const QByteArray& chunk : chunks) {
+            send(chunk);
+            QTRY_COMPARE_WITH_TIMEOUT(unread(), 0, testTimeout()); // each chunk is one read
+        }
+        closeInput();
+        QTRY_VERIFY_WITH_TIMEOUT(central.isFinished(), testTimeout());
+        QCOMPARE(delivered, lines);
+        QCOMPARE(central.droppedLines(), dropped);
+    }
+
     void endOfInputWithoutLinesFinishesAtOnce()
     {
         VirtualKeypadCentral central(m_pipe[0]);

@@ -8,6 +8,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 // The autostart entry in a throw-away folder: written, read back, removed; Exec for the program on PATH and
 // elsewhere, quoted so that a launcher gets the same path back; entries switched off by the user.
 
@@ -183,6 +186,78 @@ private Q_SLOTS:
             QVERIFY(!item.registerItem());
             QVERIFY(!QFile::exists(item.entryPath()));
         }
+    }
+
+    // A program that someone else could replace gets no entry: it would run as the user at every login. The
+    // folder layout under a private temporary folder: "dir" holds "rizovo"; `folderMode` and `fileMode` are
+    // theirs; `otherOwner` gives the folder to another user; `throughLink` starts the program from a link in a
+    // private folder.
+    void replaceableProgramsGetNoEntry_data()
+    {
+        QTest::addColumn<int>("folderMode");
+        QTest::addColumn<int>("fileMode");
+        QTest::addColumn<bool>("otherOwner");
+        QTest::addColumn<bool>("throughLink");
+        QTest::addColumn<bool>("written");
+        QTest::newRow("the user's own folder") << 0755 << 0755 << false << false << true;
+        QTest::newRow("folder writable by the group") << 0775 << 0755 << false << false << false;
+        QTest::newRow("folder writable by all") << 0777 << 0755 << false << false << false;
+        QTest::newRow("sticky folder of the user") << 01777 << 0755 << false << false << true;
+        QTest::newRow("program writable by the group") << 0755 << 0775 << false << false << false;
+        QTest::newRow("program writable by all") << 0755 << 0777 << false << false << false;
+        QTest::newRow("through a link into a folder others write") << 0777 << 0755 << false << true << false;
+        QTest::newRow("through a link into a safe folder") << 0755 << 0755 << false << true << true;
+        QTest::newRow("folder of another user") << 0755 << 0755 << true << false << false;
+        QTest::newRow("sticky folder of another user") << 01777 << 0755 << true << false << false;
+    }
+
+    void replaceableProgramsGetNoEntry()
+    {
+        QFETCH(int, folderMode);
+        QFETCH(int, fileMode);
+        QFETCH(bool, otherOwner);
+        QFETCH(bool, throughLink);
+        QFETCH(bool, written);
+        if (otherOwner && ::geteuid() != 0)
+            QSKIP("only root can give a folder to another user");
+        QTemporaryDir root; // in the sticky temporary folder, as a user's build would be
+        const QString dir = root.filePath(QStringLiteral("dir"));
+        QString program = dir + QStringLiteral("/rizovo");
+        QVERIFY(makeExecutable(program));
+        QCOMPARE(::chmod(QFile::encodeName(program).constData(), mode_t(fileMode)), 0);
+        QCOMPARE(::chmod(QFile::encodeName(dir).constData(), mode_t(folderMode)), 0);
+        if (otherOwner)
+            QCOMPARE(::chown(QFile::encodeName(dir).constData(), 65534, 65534), 0);
+        if (throughLink) {
+            QVERIFY(QDir().mkpath(root.filePath(QStringLiteral("links"))));
+            QVERIFY(QFile::link(program, root.filePath(QStringLiteral("links/rizovo"))));
+            program = root.filePath(QStringLiteral("links/rizovo"));
+        }
+        QCOMPARE(XdgAutostartLoginItem::replaceableReason(program, ::geteuid()).isEmpty(), written);
+
+        XdgAutostartLoginItem item(root.filePath(QStringLiteral("autostart")), program, {});
+        QCOMPARE(item.registerItem(), written);
+        QCOMPARE(QFile::exists(item.entryPath()), written);
+        // The switch reads back what holds.
+        QCOMPARE(item.status(), written ? LoginItem::Status::Enabled : LoginItem::Status::NotRegistered);
+        ::chmod(QFile::encodeName(dir).constData(), 0700); // so that the folder can be removed
+    }
+
+    // The first rizovo on PATH is what a login runs: it is the one checked.
+    void theProgramOnPathIsChecked()
+    {
+        QTemporaryDir root;
+        const QString safe = root.filePath(QStringLiteral("safe/rizovo"));
+        QVERIFY(makeExecutable(safe));
+        QVERIFY(QDir().mkpath(root.filePath(QStringLiteral("open"))));
+        QVERIFY(QFile::link(safe, root.filePath(QStringLiteral("open/rizovo"))));
+        QCOMPARE(::chmod(QFile::encodeName(root.filePath(QStringLiteral("open"))).constData(), 0777), 0);
+        XdgAutostartLoginItem item(root.filePath(QStringLiteral("autostart")), safe,
+                                   root.filePath(QStringLiteral("open")));
+        QCOMPARE(XdgAutostartLoginItem::execValue(safe, root.filePath(QStringLiteral("open"))),
+                 QStringLiteral("rizovo"));
+        QVERIFY(!item.registerItem());
+        QCOMPARE(item.status(), LoginItem::Status::NotRegistered);
     }
 
     void statusFollowsTheEntry_data()

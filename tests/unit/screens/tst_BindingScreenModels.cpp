@@ -39,6 +39,7 @@ public:
             m_changed.wait(&m_mutex);
         return answers.value(call);
     }
+    bool isSafeToRun(const QString& name) const override { return !name.startsWith(QLatin1String("unsafe")); }
     void runScript(const QString&, std::function<void(int)> done) override { done(-1); }
     QString location() const override { return m_folder; }
 
@@ -114,6 +115,20 @@ private Q_SLOTS:
         f.scripts.release(0);
         QTRY_COMPARE_WITH_TIMEOUT(links.scripts()->names(), QStringList{"old"}, testTimeout());
         QVERIFY(!links.scripts()->loading());
+    }
+
+    // The list marks the scripts that are not run, and says why under them.
+    void scriptsOthersCouldChangeAreMarked()
+    {
+        Fixture f;
+        f.scripts.answers = {{QStringLiteral("backup"), QStringLiteral("unsafe copy")}};
+        f.scripts.releaseAll();
+        LinksScreenModel links;
+        links.setServices(f.services.get());
+        QTRY_COMPARE_WITH_TIMEOUT(links.scripts()->names(), (QStringList{"backup", "unsafe copy"}), testTimeout());
+        QCOMPARE(links.scripts()->unsafeNames(), QStringList{"unsafe copy"});
+        QCOMPARE(links.scripts()->property("unsafeDetail").toString(),
+                 QStringLiteral("다른 사용자가 바꿀 수 있는 파일이라 실행하지 않아요"));
     }
 
     void aLoadEndingAfterItsViewIsGoneChangesNothing()

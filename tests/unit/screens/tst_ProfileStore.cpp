@@ -1,4 +1,5 @@
 #include "TestSettings.h"
+#include "TestTimeouts.h"
 #include "screens/ProfileStore.h"
 
 #include <QBuffer>
@@ -75,10 +76,16 @@ struct Fixture
     int beeps = 0;
 
     QString avatarPath() const { return dir.filePath(QStringLiteral("data/Rizovo/avatar.png")); }
+    /// A store that has read its stored picture (pictures are read off the main thread).
     std::unique_ptr<ProfileStore> open(const QString& path = {})
     {
-        return std::make_unique<ProfileStore>(*defaults, path.isEmpty() ? avatarPath() : path, [this] { ++beeps; });
+        auto store =
+            std::make_unique<ProfileStore>(*defaults, path.isEmpty() ? avatarPath() : path, [this] { ++beeps; });
+        settle(*store);
+        return store;
     }
+    /// Waits until the store's picture jobs are done (they run on a thread of their own).
+    static void settle(const ProfileStore& store) { QTRY_VERIFY_WITH_TIMEOUT(!store.isWorking(), testTimeout()); }
     QString writePicture(const QString& name, const QImage& image) const
     {
         const QString path = dir.filePath(name);
@@ -161,6 +168,8 @@ private Q_SLOTS:
         QSignalSpy spy(store.get(), &ProfileStore::avatarChanged);
         store->setAvatarFromPath(fixture.writePicture(QStringLiteral("picture.png"),
                                                       framedPicture(pictureSize.width(), pictureSize.height())));
+        QVERIFY2(store->isWorking() && spy.count() == 0, "the picture is made off the main thread");
+        Fixture::settle(*store);
         QCOMPARE(fixture.beeps, 0);
         QCOMPARE(spy.count(), 1);
         QVERIFY(store->hasAvatar());
@@ -218,6 +227,7 @@ private Q_SLOTS:
             store->setAvatar(QUrl(QStringLiteral("https://example.invalid/a.png")));
         else
             store->setAvatar(QUrl::fromLocalFile(source));
+        Fixture::settle(*store);
         QCOMPARE(fixture.beeps, beeps);
         QCOMPARE(spy.count(), 0);
         QVERIFY(!store->hasAvatar());
@@ -228,6 +238,7 @@ private Q_SLOTS:
         Fixture fixture;
         auto store = fixture.open();
         store->setAvatarFromPath(fixture.writePicture(QStringLiteral("a.png"), framedPicture(40, 30)));
+        Fixture::settle(*store);
         QVERIFY(store->hasAvatar());
         auto bytes = [&fixture] {
             QFile file(fixture.avatarPath());
@@ -235,6 +246,7 @@ private Q_SLOTS:
         };
         const QByteArray before = bytes();
         store->setAvatarFromPath(fixture.dir.filePath(QStringLiteral("nothing.png")));
+        Fixture::settle(*store);
         QCOMPARE(fixture.beeps, 1);
         QVERIFY(store->hasAvatar());
         QCOMPARE(bytes(), before);
@@ -251,10 +263,12 @@ private Q_SLOTS:
         };
         const QByteArray path = QFile::encodeName(fixture.avatarPath());
         store->setAvatarFromPath(fixture.writePicture(QStringLiteral("a.png"), framedPicture(40, 30)));
+        Fixture::settle(*store);
         const bool statted = ::stat(path.constData(), &info) == 0;
         const mode_t first = info.st_mode & 07777;
         const bool opened = ::chmod(path.constData(), 0644) == 0;
         store->setAvatarFromPath(fixture.writePicture(QStringLiteral("b.png"), framedPicture(30, 40)));
+        Fixture::settle(*store);
         const bool restatted = ::stat(path.constData(), &info) == 0;
         ::umask(previousMask);
         QVERIFY(statted && opened && restatted);
@@ -276,6 +290,7 @@ private Q_SLOTS:
         Fixture fixture;
         auto store = fixture.open();
         store->setAvatarFromPath(fixture.writePicture(QStringLiteral("a.png"), framedPicture(40, 30)));
+        Fixture::settle(*store);
         QVERIFY(store->hasAvatar());
         if (!fileRemovable) {
             // Swap the file for a non-empty folder, which a file removal cannot delete.
@@ -287,12 +302,35 @@ private Q_SLOTS:
         QCOMPARE(spy.count(), 1);
         QVERIFY(!store->hasAvatar());
         QVERIFY(store->avatarSource().isEmpty());
+        Fixture::settle(*store);
         QCOMPARE(fixture.beeps, 0);
         if (fileRemovable)
             QVERIFY(!QFile::exists(fixture.avatarPath()));
         // Removing again (no file at all) is silent too.
         store->removeAvatar();
+        Fixture::settle(*store);
         QCOMPARE(fixture.beeps, 0);
+    }
+
+    // Pictures are made in the order asked for: a removal right after a new picture leaves none, on screen
+    // or on disk, and a second picture asked for before the first is written wins.
+    void picturesAreMadeInOrder()
+    {
+        Fixture fixture;
+        auto store = fixture.open();
+        store->setAvatarFromPath(fixture.writePicture(QStringLiteral("a.png"), framedPicture(40, 30)));
+        store->removeAvatar();
+        Fixture::settle(*store);
+        QVERIFY(!store->hasAvatar());
+        QVERIFY(!QFile::exists(fixture.avatarPath()));
+
+        store->setAvatarFromPath(fixture.writePicture(QStringLiteral("a.png"), framedPicture(40, 30)));
+        QImage blue(64, 64, QImage::Format_RGB32);
+        blue.fill(Qt::blue);
+        store->setAvatarFromPath(fixture.writePicture(QStringLiteral("b.png"), blue));
+        Fixture::settle(*store);
+        QCOMPARE(store->avatar().pixelColor(128, 128), QColor(Qt::blue));
+        QCOMPARE(QImage(fixture.avatarPath()).pixelColor(128, 128), QColor(Qt::blue));
     }
 };
 

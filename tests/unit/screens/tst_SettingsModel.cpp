@@ -1,6 +1,7 @@
 #include "FakeFileChooser.h"
 #include "FakeKeyInjector.h"
 #include "KeypadLinkFixture.h"
+#include "TestTimeouts.h"
 #include "bindings/KeyBindingStore.h"
 #include "bindings/RuraAction.h"
 #include "screens/KeySendingStatus.h"
@@ -88,6 +89,8 @@ private Q_SLOTS:
         QCOMPARE(request.message, QStringLiteral("프로필 사진으로 쓸 이미지를 선택하세요"));
         QCOMPARE(request.acceptLabel, QStringLiteral("선택"));
         f.chooser.answer(chosen ? file : QString());
+        // The picture is made off the main thread.
+        QTRY_VERIFY_WITH_TIMEOUT(!f.profile.isWorking(), testTimeout());
         QCOMPARE(f.profile.hasAvatar(), chosen);
         if (chosen)
             QCOMPARE(f.profile.avatar().size(), QSize(256, 256));

@@ -75,8 +75,24 @@ private Q_SLOTS:
             << QByteArray(R"({"claudeAiOauth":{"accessToken":"t1","expiresAt":1767225600123.5}})") << "t1"
             << QVariant(1767225600.1235);
         QTest::newRow("extra keys ignored")
-            << QByteArray(R"({"x":1,"claudeAiOauth":{"refreshToken":"r","accessToken":" t ","scopes":[]}})") << " t "
+            << QByteArray(R"({"x":1,"claudeAiOauth":{"refreshToken":"r","accessToken":"t","scopes":[]}})") << "t"
             << QVariant();
+        // The token travels as it is in a bearer header: only RFC 6750's token68 characters are accepted.
+        QTest::newRow("every token68 character")
+            << QByteArray(R"({"claudeAiOauth":{"accessToken":"sk-ant-oat01_AZaz09.~+/=="}})")
+            << "sk-ant-oat01_AZaz09.~+/==" << QVariant();
+        QTest::newRow("line break adds a header") << QByteArray(R"({"claudeAiOauth":{"accessToken":"t1
+X-Injected: 1"}})") << QString() << QVariant();
+        QTest::newRow("spaces around") << QByteArray(R"({"claudeAiOauth":{"accessToken":" t "}})") << QString()
+                                       << QVariant();
+        QTest::newRow("padding before the end")
+            << QByteArray(R"({"claudeAiOauth":{"accessToken":"ab=c"}})") << QString() << QVariant();
+        QTest::newRow("padding alone") << QByteArray(R"({"claudeAiOauth":{"accessToken":"=="}})") << QString()
+                                       << QVariant();
+        QTest::newRow("not ASCII") << QByteArray(R"({"claudeAiOauth":{"accessToken":"토큰"}})") << QString()
+                                   << QVariant();
+        QTest::newRow("a quote") << QByteArray("{\"claudeAiOauth\":{\"accessToken\":\"a\\\"b\"}}") << QString()
+                                 << QVariant();
         QTest::newRow("expiry not a number")
             << QByteArray(R"({"claudeAiOauth":{"accessToken":"t1","expiresAt":"1767225600000"}})") << "t1"
             << QVariant();

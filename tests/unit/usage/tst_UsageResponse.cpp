@@ -149,9 +149,11 @@ private Q_SLOTS:
         QTest::newRow("150") << QByteArray("150") << std::optional<qint64>(150) << minutes(2);
         QTest::newRow("plus sign") << QByteArray("+600") << std::optional<qint64>(600) << minutes(10);
         QTest::newRow("negative") << QByteArray("-5") << std::optional<qint64>(-5) << minutes(1);
+        // Past a day the figure reads as the day's.
+        QTest::newRow("a day") << QByteArray("86400") << std::optional<qint64>(86400) << minutes(1440);
+        QTest::newRow("a day and a minute") << QByteArray("86460") << std::optional<qint64>(86460) << minutes(1440);
         QTest::newRow("64-bit max") << QByteArray("9223372036854775807")
-                                    << std::optional<qint64>(std::numeric_limits<qint64>::max())
-                                    << minutes(0).replace("0분", "153722867280912930분");
+                                    << std::optional<qint64>(std::numeric_limits<qint64>::max()) << minutes(1440);
         QTest::newRow("64-bit min") << QByteArray("-9223372036854775808")
                                     << std::optional<qint64>(std::numeric_limits<qint64>::min()) << minutes(1);
         QTest::newRow("past 64 bits") << QByteArray("9223372036854775808") << std::optional<qint64>() << later;

@@ -25,6 +25,9 @@ const QString kGattService = QStringLiteral("org.bluez.GattService1");
 const QString kGattCharacteristic = QStringLiteral("org.bluez.GattCharacteristic1");
 
 // Device1 properties that change when an advertisement is received.
+// A device heard again is reported again after this long at the earliest.
+constexpr qint64 kRereportMs = 10000;
+
 const QStringList kAdvertisementProperties = {QStringLiteral("RSSI"),
                                               QStringLiteral("Name"),
                                               QStringLiteral("Alias"),
@@ -311,6 +314,8 @@ void BluezCentral::onInterfacesRemoved(const QDBusMessage& message)
     auto object = m_objects.find(path);
     if (object == m_objects.end())
         return;
+    // Read while the device's address is still known.
+    const QUuid peripheral = removed.contains(kDevice) ? peripheralAt(path) : QUuid();
     for (const QString& interface : removed)
         object->remove(interface);
     if (object->isEmpty())
@@ -318,7 +323,8 @@ void BluezCentral::onInterfacesRemoved(const QDBusMessage& message)
     m_notifying.remove(path);
     if (removed.contains(kDevice)) {
         m_reported.remove(path);
-        const QUuid peripheral = peripheralAt(path);
+        if (!peripheral.isNull())
+            Q_EMIT peripheralLost(peripheral);
         if (const Link* link = linkFor(peripheral)) {
             if (link->phase == Link::Phase::Connecting)
                 connectFailed(peripheral, BleError::unknownDevice);
@@ -464,12 +470,16 @@ void BluezCentral::reportIfDiscovered(const QString& devicePath, bool seenNow)
     QString alias = device.value(QStringLiteral("Alias")).toString();
     if (BluezAddress::isAddressAlias(alias, address))
         alias.clear();
-    // One report per device and scan, and again when its names change.
+    // One report per device and scan, again when its names change, and again when it is heard after a while
+    // (so a list of devices heard lately can keep it), but never more often: a flood of advertisements costs
+    // the caller one report per device and period.
     const QPair<QString, QString> names(name, alias);
-    const auto reported = m_reported.constFind(devicePath);
-    if (reported != m_reported.cend() && *reported == names)
+    const auto reported = m_reported.find(devicePath);
+    if (reported != m_reported.end() && reported->names == names && (!seenNow || reported->at.elapsed() < kRereportMs))
         return;
-    m_reported.insert(devicePath, names);
+    Reported report{names, {}};
+    report.at.start();
+    m_reported.insert(devicePath, report);
     Q_EMIT peripheralDiscovered(peripheral, name.isEmpty() ? QString() : name, alias.isEmpty() ? QString() : alias);
 }
 

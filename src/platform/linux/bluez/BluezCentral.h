@@ -137,7 +137,13 @@ private:
     /// StartDiscovery went out for the current scan, so stopping it needs StopDiscovery.
     bool m_discoveryRequested = false;
     QUuid m_scanService;
-    QHash<QString, QPair<QString, QString>> m_reported;
+    /// What a scan reported of each device: its names, and when.
+    struct Reported
+    {
+        QPair<QString, QString> names;
+        QElapsedTimer at;
+    };
+    QHash<QString, Reported> m_reported;
 
     std::map<QUuid, Link> m_links;
     /// Why BlueZ says a device's link ended, kept until its Connected=false arrives: device path → code.

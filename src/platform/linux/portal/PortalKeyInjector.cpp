@@ -47,6 +47,39 @@ PortalKeyInjector::PortalKeyInjector(const QDBusConnection& bus, QObject* parent
     m_startTimer.setSingleShot(true);
     connect(&m_startTimer, &QTimer::timeout, this,
             [this] { sessionFailed(State::Refused, "the desktop did not answer the permission request in time"); });
+    checkPresence();
+}
+
+void PortalKeyInjector::checkPresence()
+{
+    // Asked of the bus daemon without waiting and without starting the portal: a session without one shows
+    // keys as unavailable before the first press finds out.
+    const auto askDaemon = [this](const QString& method, const QVariantList& arguments,
+                                  std::function<void(const QDBusMessage&)> answered) {
+        QDBusMessage message = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
+                                                              QStringLiteral("/org/freedesktop/DBus"),
+                                                              QStringLiteral("org.freedesktop.DBus"), method);
+        message.setArguments(arguments);
+        auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(message, kCallTimeoutMsecs), this);
+        connect(watcher, &QDBusPendingCallWatcher::finished, this, [watcher, answered] {
+            watcher->deleteLater();
+            answered(watcher->reply());
+        });
+    };
+    askDaemon(QStringLiteral("NameHasOwner"), {kService}, [this, askDaemon](const QDBusMessage& owner) {
+        if (owner.type() == QDBusMessage::ReplyMessage && owner.arguments().value(0).toBool())
+            return;
+        askDaemon(QStringLiteral("ListActivatableNames"), {}, [this](const QDBusMessage& names) {
+            if (names.type() == QDBusMessage::ReplyMessage &&
+                names.arguments().value(0).toStringList().contains(kService))
+                return;
+            // Only before anything started: a press meanwhile finds out through its own probe.
+            if (m_state == State::Idle) {
+                qCWarning(lcPortal, "Keyboard input is not available: no desktop portal on the session bus");
+                setState(State::Unsupported);
+            }
+        });
+    });
 }
 
 PortalKeyInjector::~PortalKeyInjector()

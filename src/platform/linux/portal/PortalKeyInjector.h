@@ -46,7 +46,8 @@ public:
     PortalKeyInjector(const QDBusConnection& bus, QObject* parent = nullptr);
     ~PortalKeyInjector() override;
 
-    /// True when the portal service is running or can be started on `bus` (asks the bus daemon only).
+    /// True when the portal service is running or can be started on `bus` (asks the bus daemon only, and waits
+    /// for its answers; the injector itself asks without waiting).
     static bool portalIsOnBus(const QDBusConnection& bus);
 
     /// Where the keysyms of the active layout come from (by default: unknown, everything is sent).
@@ -71,6 +72,8 @@ private:
     enum class State { Idle, Probing, Starting, Running, Refused, Unsupported };
     enum class Step { None, CreateSession, SelectDevices, Start };
 
+    /// Whether the portal is on the bus at all (running or activatable), asked without waiting.
+    void checkPresence();
     void probe();
     void startSession();
     void call(Step step, const QString& method, const QVariantList& arguments, const QString& token);

@@ -10,6 +10,11 @@
 
 #include <algorithm>
 
+#include <cerrno>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 const QString kProgramName = QStringLiteral("rizovo");
@@ -47,6 +52,42 @@ QString findOnPath(const QString& pathVariable)
 bool isTrue(const QByteArray& value)
 {
     return value == "true";
+}
+
+// Why the object at `path` (not following a final link) lets others replace what is in it or it; empty when
+// it does not. A link itself is never checked: only its folder can replace it, and its target is checked apart.
+QString replaceableObject(const QString& path, uint user)
+{
+    struct stat info
+    {
+    };
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+        return errno == ENOENT ? QString() : QStringLiteral("%1 cannot be read").arg(path);
+    if (S_ISLNK(info.st_mode))
+        return {};
+    const bool trustedOwner = info.st_uid == 0 || info.st_uid == user;
+    if (!trustedOwner)
+        return QStringLiteral("%1 belongs to another user (uid %2)").arg(path).arg(info.st_uid);
+    const bool othersWrite = info.st_mode & (S_IWGRP | S_IWOTH);
+    // In a sticky folder others may add files but not replace ours (/tmp).
+    const bool sticky = S_ISDIR(info.st_mode) && (info.st_mode & S_ISVTX);
+    if (othersWrite && !sticky)
+        return QStringLiteral("%1 is writable by its group or by others").arg(path);
+    return {};
+}
+
+// The file and every folder above it, from the root down.
+QString replaceablePath(const QString& path, uint user)
+{
+    QString current = QStringLiteral("/");
+    if (QString reason = replaceableObject(current, user); !reason.isEmpty())
+        return reason;
+    for (const QString& part : QDir::cleanPath(path).split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        current = current == QLatin1String("/") ? current + part : current + QLatin1Char('/') + part;
+        if (QString reason = replaceableObject(current, user); !reason.isEmpty())
+            return reason;
+    }
+    return {};
 }
 
 } // namespace
@@ -172,11 +213,30 @@ LoginItem::Status XdgAutostartLoginItem::status() const
     return entryIsEnabled(file.read(64 * 1024)) ? Status::Enabled : Status::NotRegistered;
 }
 
+QString XdgAutostartLoginItem::replaceableReason(const QString& path, uint user)
+{
+    if (!QDir::isAbsolutePath(path))
+        return QStringLiteral("%1 is not an absolute path").arg(path);
+    if (QString reason = replaceablePath(path, user); !reason.isEmpty())
+        return reason;
+    // The path as written may pass through links (/bin on a merged /usr): where they lead counts too.
+    // (A program that is not there yet has nothing to resolve; its folders were checked.)
+    const QString resolved = QFileInfo(path).canonicalFilePath();
+    return resolved.isEmpty() || resolved == QDir::cleanPath(path) ? QString() : replaceablePath(resolved, user);
+}
+
 bool XdgAutostartLoginItem::registerItem()
 {
     const std::optional<QString> exec = execValue(m_program, m_pathVariable);
     if (!exec) {
-        qCWarning(lcDesktop, "rizovo: the program's path cannot be written into an autostart entry");
+        qCWarning(lcDesktop, "The program's path cannot be written into an autostart entry");
+        return false;
+    }
+    // What the entry runs at login: the first rizovo on PATH, or the program by its path.
+    const QString runs = *exec == kProgramName ? findOnPath(m_pathVariable) : m_program;
+    if (const QString reason = replaceableReason(runs, ::geteuid()); !reason.isEmpty()) {
+        qCWarning(lcDesktop, "Not starting at login: %s, so others could replace %s", qPrintable(reason),
+                  qPrintable(runs));
         return false;
     }
     if (!QDir().mkpath(m_dir))

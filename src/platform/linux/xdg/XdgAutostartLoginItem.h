@@ -8,7 +8,8 @@
 
 /// Starting at login through the XDG autostart entry `com.rizovo.Rizovo.desktop` in the user's autostart folder
 /// (`$XDG_CONFIG_HOME/autostart`). The entry runs `rizovo` when the running program is the one found on PATH,
-/// else the running program by its absolute path, quoted as desktop entries require.
+/// else the running program by its absolute path, quoted as desktop entries require. No entry is written for a
+/// program that someone else could replace (`replaceableReason`): it would run as the user at every login.
 class XdgAutostartLoginItem final : public LoginItem
 {
 public:
@@ -41,6 +42,11 @@ public:
     /// One argument quoted by the Exec rules (double quotes around it when it has a reserved character; `"`,
     /// `` ` ``, `$` and `\` escaped; `%` doubled) and then escaped as a string value (`\\`, `\n`, `\t`, `\r`).
     static QString quoteExecArgument(const QString& argument);
+    /// Why someone other than `user` (and root) could replace the program at `path`, or what it runs from: the
+    /// file or a folder on its path, as written and with its links resolved, belongs to another user, or is
+    /// writable by its group or by others — unless that folder is sticky and belongs to root or `user` (so a
+    /// folder of the user's in /tmp is fine). Empty when nobody else can.
+    static QString replaceableReason(const QString& path, uint user);
     /// The whole entry for an Exec value.
     static QByteArray entryText(const QString& exec);
     /// Whether an entry's text asks to be started: not `Hidden=true` nor `X-GNOME-Autostart-enabled=false` in its

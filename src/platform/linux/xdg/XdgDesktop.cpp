@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QMimeDatabase>
 #include <QStandardPaths>
+#include <QThreadPool>
 
 #include <climits>
 
@@ -80,12 +81,39 @@ bool ownedByThisUser(const QString& processDir)
 
 } // namespace
 
+struct XdgDesktop::WarmIndex
+{
+    std::mutex mutex;
+    std::unique_ptr<MimeAppsIndex> index;
+};
+
 XdgDesktop::XdgDesktop(QStringList searchPath, std::optional<MimeAppsIndex::Folders> mimeFolders,
                        QByteArray displayName, QString procRoot)
     : m_searchPath(std::move(searchPath)), m_procRoot(procRoot.isEmpty() ? QStringLiteral("/proc") : procRoot),
-      m_mimeApps(mimeFolders ? std::move(*mimeFolders) : MimeAppsIndex::Folders::fromEnvironment()),
-      m_windows(std::make_unique<X11WindowFinder>(std::move(displayName)))
+      m_warmIndex(std::make_shared<WarmIndex>()), m_windows(std::make_unique<X11WindowFinder>(std::move(displayName)))
 {
+    const MimeAppsIndex::Folders folders =
+        mimeFolders ? std::move(*mimeFolders) : MimeAppsIndex::Folders::fromEnvironment();
+    m_mimeApps = std::make_unique<MimeAppsIndex>(folders);
+    // The first query reads every desktop entry of every applications folder (tens of milliseconds on a full
+    // desktop, more on a slow disk): a second index does it now on a pool thread, and the first query takes it.
+    QThreadPool::globalInstance()->start([folders, warm = m_warmIndex] {
+        auto index = std::make_unique<MimeAppsIndex>(folders);
+        index->hasSchemeHandler(QStringLiteral("https"));
+        const std::lock_guard lock(warm->mutex);
+        warm->index = std::move(index);
+    });
+}
+
+MimeAppsIndex& XdgDesktop::mimeApps() const
+{
+    if (!m_mimeAppsQueried) {
+        m_mimeAppsQueried = true;
+        const std::lock_guard lock(m_warmIndex->mutex);
+        if (m_warmIndex->index)
+            m_mimeApps = std::move(m_warmIndex->index);
+    }
+    return *m_mimeApps;
 }
 
 XdgDesktop::~XdgDesktop() = default;
@@ -98,7 +126,7 @@ QString XdgDesktop::tool(const QString& name) const
 bool XdgDesktop::hasSchemeHandler(const QString& scheme) const
 {
     // Read in-process (and only again when the files change), so the answer is there at once.
-    return m_mimeApps.hasSchemeHandler(scheme);
+    return mimeApps().hasSchemeHandler(scheme);
 }
 
 bool XdgDesktop::openUrl(const QUrl& url)

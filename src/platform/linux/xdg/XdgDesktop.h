@@ -7,14 +7,16 @@
 #include <QStringList>
 
 #include <memory>
+#include <mutex>
 
 class ToplevelWindows;
 class X11WindowFinder;
 
 /// The freedesktop desktop: URLs and files open with xdg-open; a URL of a scheme other than http, https and
 /// file counts as not opened when the MIME-apps files name no handler for it (read in-process, no child
-/// process); applications are desktop entries (id = desktop-file id) launched from their Exec line without a
-/// shell. On X11 an application whose window is open comes forward instead of starting again (EWMH
+/// process; the first reading of every desktop entry happens on a background thread at start, so that a key
+/// press finds the answer ready); applications are desktop entries (id = desktop-file id) launched from their Exec line
+/// without a shell. On X11 an application whose window is open comes forward instead of starting again (EWMH
 /// _NET_ACTIVE_WINDOW); running applications are found by their windows, else through /proc. Without an X
 /// display applications are found through the compositor's list of windows where it offers one
 /// (`useToplevelWindows`, wlroots), matched by the window's app id to the entry's id or StartupWMClass, and
@@ -61,10 +63,18 @@ public:
 
 private:
     QString tool(const QString& name) const;
+    /// The MIME-apps index, taking the one read in the background when it is ready at the first query.
+    MimeAppsIndex& mimeApps() const;
 
     QStringList m_searchPath;
     QString m_procRoot;
-    MimeAppsIndex m_mimeApps;
+    /// The index the queries use; until the first query it may still be swapped for the one read in the
+    /// background.
+    mutable std::unique_ptr<MimeAppsIndex> m_mimeApps;
+    mutable bool m_mimeAppsQueried = false;
+    /// Filled by the background read at start, taken by the first query.
+    struct WarmIndex;
+    std::shared_ptr<WarmIndex> m_warmIndex;
     ToplevelWindows* m_toplevels = nullptr;
     std::unique_ptr<X11WindowFinder> m_windows; // the finder keeps its connection; const lookups use it too
 };

@@ -3,9 +3,13 @@
 #include "core/LogCategories.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QTimer>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -45,6 +49,28 @@ QStringList XdgScriptsFolder::listScripts() const
     return names;
 }
 
+QString XdgScriptsFolder::unsafeReason(const QString& path)
+{
+    // stat follows a symbolic link: what runs is the file it points to.
+    struct stat info
+    {
+    };
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return QStringLiteral("cannot be read");
+    if (info.st_uid != ::geteuid())
+        return QStringLiteral("belongs to another user (uid %1)").arg(info.st_uid);
+    if (info.st_mode & (S_IWGRP | S_IWOTH))
+        return QStringLiteral("can be changed by its group or by others (mode %1)")
+            .arg(info.st_mode & 07777, 4, 8, QLatin1Char('0'));
+    return {};
+}
+
+bool XdgScriptsFolder::isSafeToRun(const QString& name) const
+{
+    const QString path = scriptPath(name);
+    return !path.isEmpty() && unsafeReason(path).isEmpty();
+}
+
 QString XdgScriptsFolder::scriptPath(const QString& name) const
 {
     if (!isAcceptableName(name))
@@ -63,6 +89,11 @@ void XdgScriptsFolder::runScript(const QString& name, std::function<void(int sta
     if (path.isEmpty()) {
         qCInfo(lcDesktop, "No script named \"%s\" in %s", qPrintable(name), qPrintable(m_folder));
         QTimer::singleShot(0, this, [finish] { finish(-1); }); // answered later, like a real run
+        return;
+    }
+    if (const QString reason = unsafeReason(path); !reason.isEmpty()) {
+        qCWarning(lcDesktop, "Script \"%s\" not run: the file %s", qPrintable(name), qPrintable(reason));
+        QTimer::singleShot(0, this, [finish] { finish(-1); });
         return;
     }
     m_runner.run({.program = path, .workingDirectory = QDir::homePath()},

@@ -8,7 +8,9 @@
 /// The user's scripts are the executable regular files of the scripts folder (`$XDG_DATA_HOME/Rizovo/shortcuts/`
 /// by default), listed by name with hidden files skipped. A script runs as its file, directly (no shell),
 /// without arguments and without a time limit: a script may take as long as it needs. A name with "/" or
-/// naming a hidden file is refused, so a name never reaches a path outside the folder.
+/// naming a hidden file is refused, so a name never reaches a path outside the folder. A script (the file a
+/// symbolic link points to, for a link) that is not the user's own or that its group or others may write is
+/// listed but not run: someone else could have put their commands in it.
 class XdgScriptsFolder final : public QObject, public ScriptsFolder
 {
     Q_OBJECT
@@ -19,11 +21,14 @@ public:
     static QString defaultFolder();
 
     QStringList listScripts() const override;
+    bool isSafeToRun(const QString& name) const override;
     void runScript(const QString& name, std::function<void(int status)> done) override;
     QString location() const override { return m_folder; }
 
     /// The file that runs for `name`, or a null string when the name is refused or names no script.
     QString scriptPath(const QString& name) const;
+    /// Why the file at `path` must not run (another owner, or writable by group or others); empty when it may.
+    static QString unsafeReason(const QString& path);
 
 private:
     QString m_folder;
