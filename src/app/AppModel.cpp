@@ -77,7 +77,7 @@ AppModel::AppModel(Platform& platform, std::unique_ptr<UserDefaults> defaults, Q
                                                    [this] { return m_mainWindow->isMainWindowKey(); });
 
     m_usage = std::make_unique<UsageStack>(makeUsageStack(p.credentialSource, *p.clock));
-    m_trayUsage = std::make_unique<UsageModelMenuBarUsage>(*m_usage->model);
+    m_trayUsage = std::make_unique<UsageModelMenuBarUsage>(*m_usage->model, *p.clock);
     m_menuBar = std::make_unique<MenuBarController>(*m_defaults, *m_trayUsage, *p.statusBar, *p.wakeMonitor);
     // The floating windows: the usage panel and the tray's popover share one QML engine, made on first use.
     m_usagePresenter = std::make_unique<UsagePresenter>(m_usage->model.get(), m_actionRunner.get());
@@ -108,6 +108,14 @@ AppModel::AppModel(Platform& platform, std::unique_ptr<UserDefaults> defaults, Q
                                                        [&usageModel] { return usageModel.lastAttemptIsFresh(); });
     connect(m_menuBarView.get(), &MenuBarViewModel::showWindowRequested, m_mainWindow.get(),
             &MainWindowController::show);
+    // The screen tells which form this session's tray uses, and draws its previews as the tray does.
+    const auto showTray = [this] {
+        m_menuBarView->setTray(m_menuBar->trayForm(), m_menuBar->trayAppearance().panelKnown);
+    };
+    showTray();
+    connect(m_menuBar.get(), &MenuBarController::trayFormChanged, m_menuBarView.get(), showTray);
+    if (p.colorScheme)
+        connect(p.colorScheme.get(), &ColorSchemeMonitor::prefersDarkChanged, m_menuBarView.get(), showTray);
 }
 
 AppModel::~AppModel() = default;

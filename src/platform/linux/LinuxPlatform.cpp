@@ -14,7 +14,6 @@
 #include "platform/linux/PortalKeyInjector.h"
 #include "platform/linux/QtClipboard.h"
 #include "platform/linux/QtFileChooser.h"
-#include "platform/linux/QtSystemTrayStatusBar.h"
 #include "platform/linux/ScriptsFolderShortcutsTool.h"
 #include "platform/linux/SystemBell.h"
 #include "platform/linux/UnavailableKeyInjector.h"
@@ -28,6 +27,7 @@
 #include "platform/linux/XdgApplicationCatalog.h"
 #include "platform/linux/XdgAutostartLoginItem.h"
 #include "platform/linux/XdgDesktop.h"
+#include "platform/linux/tray/TrayHostStatusBar.h"
 #include "platform/virtual/VirtualKeypadCentral.h"
 
 #include <QDBusConnection>
@@ -87,7 +87,8 @@ Platform makePlatform(const PlatformOptions& options)
         platform.bleCentral = std::make_unique<BluezCentral>(systemBus);
     }
     platform.colorScheme = std::make_unique<PortalColorSchemeMonitor>();
-    platform.statusBar = std::make_unique<QtSystemTrayStatusBar>(platform.colorScheme.get());
+    // Our own StatusNotifierItem where a host watches the session bus, Qt's XEmbed icon where none does.
+    platform.statusBar = std::make_unique<TrayHostStatusBar>(QDBusConnection::sessionBus(), platform.colorScheme.get());
     platform.keyInjector = makeKeyInjector();
     platform.keyboardCapture = std::make_unique<X11KeyboardCapture>();
     platform.desktop = std::make_unique<XdgDesktop>();

@@ -1,11 +1,12 @@
 #include "platform/linux/QtSystemTrayStatusBar.h"
 
 #include "platform/ColorSchemeMonitor.h"
+#include "platform/linux/tray/TrayPanelColor.h"
 
+#include <QCursor>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QMenu>
-#include <QPalette>
 #include <QPixmap>
 #include <QScreen>
 #include <QSystemTrayIcon>
@@ -19,7 +20,7 @@ public:
     {
         connect(&m_icon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
             if (reason == QSystemTrayIcon::Trigger)
-                Q_EMIT clicked();
+                Q_EMIT clicked(QCursor::pos());
             else if (reason == QSystemTrayIcon::DoubleClick)
                 Q_EMIT doubleClicked();
         });
@@ -34,17 +35,27 @@ public:
     }
     ~QtSystemTrayStatusItem() override { m_icon.hide(); }
 
+    StatusItemForm form() const override { return StatusItemForm::wide; }
+
     void setImage(const QImage& image) override
     {
-        // The cache key of a new pixmap differs from the last one, so the tray repaints every frame of the
-        // character even when the size stays the same.
+        // An unchanged image is not sent again: the animated character repeats most frames.
+        if (m_icon.isVisible() && image == m_shown && image.devicePixelRatio() == m_shown.devicePixelRatio())
+            return;
+        m_shown = image;
+        // The cache key of a new pixmap differs from the last one, so the tray repaints the new frame even when
+        // the size stays the same.
         m_icon.setIcon(image.isNull() ? QIcon() : QIcon(QPixmap::fromImage(image)));
         if (!m_icon.isVisible())
             m_icon.show();
     }
 
-    void setToolTip(const QString& text) override
+    void setSquareIcons(const QList<QImage>&) override {}
+    void setLabel(const QString&, const QString&) override {}
+
+    void setToolTip(const QString& title, const QStringList& lines) override
     {
+        const QString text = (QStringList{title} + lines).join(QLatin1Char('\n'));
         if (m_icon.toolTip() != text)
             m_icon.setToolTip(text);
     }
@@ -55,9 +66,15 @@ private:
     // Declared first so that it outlives the icon that shows it.
     QMenu m_menu;
     QSystemTrayIcon m_icon;
+    QImage m_shown;
 };
 
 } // namespace
+
+QtSystemTrayStatusBar::QtSystemTrayStatusBar(const ColorSchemeMonitor* colorScheme)
+    : m_colorScheme(colorScheme), m_session(TrayPanelFacts::fromEnvironment())
+{
+}
 
 std::unique_ptr<StatusItem> QtSystemTrayStatusBar::createItem()
 {
@@ -70,15 +87,11 @@ qreal QtSystemTrayStatusBar::devicePixelRatio() const
     return screen ? screen->devicePixelRatio() : 1.0;
 }
 
-QColor QtSystemTrayStatusBar::textColor() const
+std::optional<QColor> QtSystemTrayStatusBar::panelTextColor() const
 {
-    // Panels are often darker than windows; the variable lets a user pick the glyph colour for theirs.
-    const QColor fromEnvironment(qEnvironmentVariable("RIZOVO_TRAY_TEXT_COLOR"));
-    if (fromEnvironment.isValid())
-        return fromEnvironment;
-    if (m_colorScheme) {
-        if (const std::optional<bool> dark = m_colorScheme->prefersDark())
-            return *dark ? QColor(Qt::white) : QColor(Qt::black);
-    }
-    return QGuiApplication::palette().color(QPalette::Active, QPalette::WindowText);
+    // The environment and kdeglobals were read at the start; the colour scheme may change while running.
+    TrayPanelFacts facts = m_session;
+    if (m_colorScheme)
+        facts.prefersDark = m_colorScheme->prefersDark();
+    return trayPanelTextColor(facts);
 }
