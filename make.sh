@@ -18,7 +18,7 @@ PACKAGES=(
 TEST_PACKAGES=(
   xvfb xauth x11-utils dbus-daemon python3-dbus python3-gi openssl clang libclang-rt-14-dev clang-format
   at-spi2-core python3-pyatspi xclip x11-xkb-utils xdotool desktop-file-utils trayer appstream hicolor-icon-theme
-  sway
+  sway grim tesseract-ocr tesseract-ocr-eng
 )
 # Building the Debian package: dpkg-shlibdeps and dpkg-buildflags, and file(1), which CPack uses to find ELF files.
 PACKAGE_PACKAGES=(dpkg-dev file)
