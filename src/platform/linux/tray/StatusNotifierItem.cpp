@@ -233,5 +233,8 @@ void StatusNotifierItem::showContextMenu(const QPoint& at)
         connect(m_contextMenu->addAction(labelOf(Command::quit)), &QAction::triggered, this,
                 &StatusItem::quitRequested);
     }
+    // Without a window of ours to hang it from, a Wayland compositor takes the menu for a window of its own;
+    // a fixed size makes tiling compositors float it instead of filling the screen with it.
+    m_contextMenu->setFixedSize(m_contextMenu->sizeHint());
     m_contextMenu->popup(at.isNull() ? QCursor::pos() : at);
 }
