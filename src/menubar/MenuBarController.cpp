@@ -97,7 +97,9 @@ void MenuBarController::installStatusItem()
         return;
     m_statusItem = m_statusBar.createItem();
     // A new host takes the item as it is: draw it again for the new slot.
+    m_drawn.reset();
     connect(m_statusItem.get(), &StatusItem::formChanged, this, [this] {
+        m_drawn.reset();
         render();
         Q_EMIT trayFormChanged();
     });
@@ -214,16 +216,26 @@ void MenuBarController::render()
 
     const TrayAppearance appearance = trayAppearance();
     const bool blink = m_characterBeat == blinkBeat;
-    switch (m_statusItem->form()) {
-    case StatusItemForm::wide: {
-        const std::optional<StatusImage> image = makeTrayImage(settings, value, blink, appearance);
-        m_statusItem->setImage(image ? image->image : QImage());
-        break;
-    }
-    case StatusItemForm::square:
-        m_statusItem->setSquareIcons(makeSquareIcons(settings, value, blink, appearance));
-        m_statusItem->setLabel(trayLabel(settings, value), trayLabelGuide(settings));
-        break;
+    const Drawn drawn{settings,
+                      value,
+                      blink,
+                      appearance.devicePixelRatio,
+                      appearance.labelColor,
+                      appearance.panelKnown,
+                      m_statusItem->form()};
+    if (drawn != m_drawn) {
+        m_drawn = drawn;
+        switch (drawn.form) {
+        case StatusItemForm::wide: {
+            const std::optional<StatusImage> image = makeTrayImage(settings, value, blink, appearance);
+            m_statusItem->setImage(image ? image->image : QImage());
+            break;
+        }
+        case StatusItemForm::square:
+            m_statusItem->setSquareIcons(makeSquareIcons(settings, value, blink, appearance));
+            m_statusItem->setLabel(trayLabel(settings, value), trayLabelGuide(settings));
+            break;
+        }
     }
 
     const std::optional<QString> failure =

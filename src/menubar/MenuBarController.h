@@ -107,6 +107,20 @@ private:
     std::unique_ptr<QTimer> m_characterTimer;
     int m_characterBeat = 0;
     bool m_renderQueued = false;
+    /// What the icon's images were last drawn from; an unchanged drawing (most beats of the character) is not
+    /// drawn again.
+    struct Drawn
+    {
+        MenuBarSettings settings;
+        std::optional<double> value;
+        bool blink = false;
+        qreal ratio = 1;
+        QColor ink;
+        bool panelKnown = true;
+        StatusItemForm form = StatusItemForm::wide;
+        bool operator==(const Drawn&) const = default;
+    };
+    std::optional<Drawn> m_drawn;
     std::chrono::milliseconds m_beatInterval{550};
     std::chrono::milliseconds m_wakeReloadDelay{3000};
     std::function<void()> m_clickHandler;

@@ -172,13 +172,16 @@ private Q_SLOTS:
         f.set(MenuBarKeys::style, QStringLiteral("character"));
         f.set(MenuBarKeys::characterTint, QStringLiteral("white"));
         f.launch();
-        // The first image is beat 0, then one per beat: beats 0 … 7 and round again.
-        QTRY_VERIFY_WITH_TIMEOUT(f.item()->images.size() >= 10, testTimeout());
+        // The first image is beat 0; after it only changes are drawn: the eyes close on beat 7 and open on 0.
+        QList<int> beats{0};
+        f.item()->onImage = [&] { beats << f.controller.characterBeat(); };
+        QTRY_VERIFY_WITH_TIMEOUT(f.item()->images.size() >= 5, testTimeout());
         const QImage open = makeCharacterImage(2, std::nullopt, MenuBarCharacterTint::white, true, false, 1).image;
         const QImage closed = makeCharacterImage(2, std::nullopt, MenuBarCharacterTint::white, true, true, 1).image;
         QVERIFY(!sameImage(open, closed));
-        for (int beat = 0; beat < 10; ++beat)
-            QVERIFY2(sameImage(f.item()->images[beat], beat == 7 ? closed : open), qPrintable(QString::number(beat)));
+        QCOMPARE(beats.mid(0, 5), QList<int>({0, 7, 0, 7, 0}));
+        for (int i = 0; i < 5; ++i)
+            QVERIFY2(sameImage(f.item()->images[i], i % 2 ? closed : open), qPrintable(QString::number(i)));
     }
 
     void wakeReloadsOnceAfterTheDelay()

@@ -4,6 +4,8 @@
 
 #include <QList>
 
+#include <functional>
+
 /// A tray that records the items it made and what each was asked to show.
 class FakeStatusBar final : public StatusBar
 {
@@ -14,7 +16,12 @@ public:
         explicit Item(FakeStatusBar& bar) : itemForm(bar.itemForm), m_bar(bar) { m_bar.m_items.append(this); }
         ~Item() override { m_bar.m_items.removeOne(this); }
         StatusItemForm form() const override { return itemForm; }
-        void setImage(const QImage& image) override { images.append(image); }
+        void setImage(const QImage& image) override
+        {
+            images.append(image);
+            if (onImage)
+                onImage();
+        }
         void setSquareIcons(const QList<QImage>& icons) override { squareIcons.append(icons); }
         void setLabel(const QString& label, const QString& guide) override { labels.append({label, guide}); }
         /// Recorded as one text, the title and the lines each on a line of its own.
@@ -38,6 +45,8 @@ public:
         }
 
         QList<QImage> images;
+        /// Called after each image is recorded.
+        std::function<void()> onImage;
         QList<QList<QImage>> squareIcons;
         QList<QPair<QString, QString>> labels;
         QStringList toolTips;
