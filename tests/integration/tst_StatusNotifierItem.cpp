@@ -8,8 +8,11 @@
 #include <QDBusObjectPath>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTest>
+
+#include <optional>
 
 // The tray icon as StatusNotifierItem hosts meet it. A tray process (TrayProcess: the platform's real tray under
 // the real tray controller, showing "한도만" at 72.9 %) uses a private bus as its session bus, where a stand-in
@@ -223,13 +226,18 @@ private Q_SLOTS:
         auto stopTrayer = qScopeGuard([&] { stop(trayer); });
         TrayProcess tray;
         QVERIFY(tray.start(trayEnvironment(QStringLiteral("xcb"), xvfb.display()), {"menuBar.style=usageOnly"}));
-        QTRY_VERIFY_WITH_TIMEOUT(embeddedIcons(xvfb.display()) == 1, testTimeout(15000));
+        QTRY_VERIFY_WITH_TIMEOUT(embeddedIcons(xvfb.display()).value_or(QList<QSize>{}).size() == 1,
+                                 testTimeout(15000));
+        // The wide image asks for its width, and trayer gives it: "72%" is wider than the tray is tall.
+        QTRY_VERIFY_WITH_TIMEOUT(embeddedIcons(xvfb.display()).value_or(QList<QSize>{}).value(0).width() > 28,
+                                 testTimeout());
 
         m_watcher = startWatcher();
         QVERIFY(m_watcher);
         QVERIFY(tray.waitFor(QStringLiteral("form square"), testTimeout(15000)));
         QTRY_VERIFY_WITH_TIMEOUT(stringList(m_watcher->control(QStringLiteral("Items"))).size() == 1, testTimeout());
-        QTRY_COMPARE_WITH_TIMEOUT(embeddedIcons(xvfb.display()), 0, testTimeout());
+        QTRY_COMPARE_WITH_TIMEOUT(embeddedIcons(xvfb.display()), std::optional<QList<QSize>>(QList<QSize>{}),
+                                  testTimeout());
         QCOMPARE(number(m_watcher->control(QStringLiteral("Registrations"))), 1);
         QCOMPARE(stringList(m_watcher->control(QStringLiteral("Items"))).size(), 1);
     }
@@ -260,24 +268,31 @@ private:
 
     void send(const char* line) { m_tray.send(QString::fromUtf8(line)); }
 
-    // The windows of the tray process embedded in the XEmbed tray, by their class.
-    static int embeddedIcons(const QString& display)
+    // The sizes of the tray process's windows embedded in the XEmbed tray, found by their class; nothing when
+    // xwininfo fails.
+    static std::optional<QList<QSize>> embeddedIcons(const QString& display)
     {
         QProcess xwininfo;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("DISPLAY"), display);
         xwininfo.setProcessEnvironment(env);
         xwininfo.start(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-tree")});
-        if (!xwininfo.waitForFinished(testTimeout()))
-            return -1;
-        int count = 0;
+        if (!xwininfo.waitForFinished(testTimeout()) || xwininfo.exitStatus() != QProcess::NormalExit ||
+            xwininfo.exitCode() != 0)
+            return std::nullopt;
+        QList<QSize> sizes;
         const QStringList lines = QString::fromLocal8Bit(xwininfo.readAllStandardOutput()).split(QLatin1Char('\n'));
+        // e.g. 0x400003 (has no name): ("tst_StatusNotifierItem" "tst_StatusNotifierItem")  43x26+0+0  +2+1
+        static const QRegularExpression geometry(QStringLiteral("\\s(\\d+)x(\\d+)\\+"));
         for (const QString& line : lines) {
             // Qt's tray icon window: this executable's class, and a tray-sized geometry.
-            if (line.contains(QLatin1String("\"tst_StatusNotifierItem\"")) && !line.contains(QLatin1String("1x1+")))
-                ++count;
+            if (!line.contains(QLatin1String("\"tst_StatusNotifierItem\"")) || line.contains(QLatin1String("1x1+")))
+                continue;
+            const QRegularExpressionMatch match = geometry.match(line);
+            if (match.hasMatch())
+                sizes << QSize(match.captured(1).toInt(), match.captured(2).toInt());
         }
-        return count;
+        return sizes;
     }
 
     static QStringList stringList(const QDBusMessage& reply)

@@ -3,15 +3,25 @@
 #include "platform/ColorSchemeMonitor.h"
 #include "platform/linux/tray/TrayPanelColor.h"
 
+#include <QApplication>
 #include <QCursor>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QMenu>
 #include <QPixmap>
 #include <QScreen>
 #include <QSystemTrayIcon>
+#include <QWidget>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
+
+// Qt's XEmbed tray icon is a window of this name, at least 22 × 22, that paints the icon fitted into itself.
+const char kTrayWindowName[] = "QSystemTrayIconSys";
+const char kQtMinimumWidth[] = "rizovoQtMinimumWidth";
 
 class QtSystemTrayStatusItem final : public StatusItem
 {
@@ -35,6 +45,15 @@ public:
     }
     ~QtSystemTrayStatusItem() override { m_icon.hide(); }
 
+    // The tray's window may come later than the image (the tray starts after us): it gets the width on showing.
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && watched->isWidgetType() &&
+            watched->objectName() == QLatin1String(kTrayWindowName))
+            askForWidth(static_cast<QWidget*>(watched));
+        return false;
+    }
+
     StatusItemForm form() const override { return StatusItemForm::wide; }
 
     void setImage(const QImage& image) override
@@ -46,8 +65,15 @@ public:
         // The cache key of a new pixmap differs from the last one, so the tray repaints the new frame even when
         // the size stays the same.
         m_icon.setIcon(image.isNull() ? QIcon() : QIcon(QPixmap::fromImage(image)));
-        if (!m_icon.isVisible())
+        if (!m_icon.isVisible()) {
+            qApp->installEventFilter(this);
             m_icon.show();
+        }
+        const QList<QWidget*> windows = QApplication::topLevelWidgets();
+        for (QWidget* window : windows) {
+            if (window->objectName() == QLatin1String(kTrayWindowName))
+                askForWidth(window);
+        }
     }
 
     void setSquareIcons(const QList<QImage>&) override {}
@@ -63,6 +89,24 @@ public:
     QRect geometry() const override { return m_icon.geometry(); }
 
 private:
+    // Qt's tray window is square, so XEmbed trays fit the wide image into a square as StatusNotifierItem hosts
+    // do. Trays that honour the width a window asks for (trayer, for one) show it whole when the window asks
+    // for the image's width; never narrower than Qt's own minimum.
+    void askForWidth(QWidget* window) const
+    {
+        if (m_shown.isNull())
+            return;
+        if (!window->property(kQtMinimumWidth).isValid())
+            window->setProperty(kQtMinimumWidth, window->minimumWidth());
+        const qreal ratio = m_shown.devicePixelRatio() > 0 ? m_shown.devicePixelRatio() : 1.0;
+        const int wanted =
+            std::max(window->property(kQtMinimumWidth).toInt(), int(std::ceil(m_shown.width() / ratio - 1e-6)));
+        if (window->minimumWidth() == wanted)
+            return;
+        window->setMinimumWidth(wanted);
+        window->resize(wanted, window->height());
+    }
+
     // Declared first so that it outlives the icon that shows it.
     QMenu m_menu;
     QSystemTrayIcon m_icon;
