@@ -13,12 +13,12 @@ PACKAGES=(
   qml6-module-qtquick-templates qml6-module-qtqml-workerscript qml6-module-qttest qml6-module-qtquick-dialogs
   qt6-qpa-plugins libgl-dev libxkbcommon-dev libx11-dev libxtst-dev libxrandr-dev libxi-dev
   fonts-nanum libbenchmark-dev
-  libwayland-dev qt6-wayland xkb-data
+  libwayland-dev wayland-protocols plasma-wayland-protocols qt6-wayland xkb-data
 )
 TEST_PACKAGES=(
   xvfb xauth x11-utils dbus-daemon python3-dbus python3-gi openssl clang libclang-rt-14-dev clang-format
   at-spi2-core python3-pyatspi xclip x11-xkb-utils xdotool desktop-file-utils trayer appstream hicolor-icon-theme
-  sway grim tesseract-ocr tesseract-ocr-eng
+  sway waybar grim tesseract-ocr tesseract-ocr-eng libdbus-1-dev libxml2-utils wl-clipboard
 )
 # Building the Debian package: dpkg-shlibdeps and dpkg-buildflags, and file(1), which CPack uses to find ELF files.
 PACKAGE_PACKAGES=(dpkg-dev file)

@@ -8,13 +8,13 @@
 #include "FakeDesktop.h"
 #include "FakeDisplayConfig.h"
 #include "FakeFileChooser.h"
-#include "FakeShortcutsTool.h"
+#include "FakeScriptsFolder.h"
 #include "FakeSystemControl.h"
 #include "TestSettings.h"
 #include "X11Receiver.h"
 #include "XvfbServer.h"
 #include "bindings/DesktopActionRunner.h"
-#include "platform/linux/X11KeyInjector.h"
+#include "platform/linux/x11/X11KeyInjector.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -143,10 +143,10 @@ void BM_PostKeystroke(benchmark::State& state)
     FakeDesktop desktop;
     FakeSystemControl system;
     FakeDisplayConfig displays;
-    FakeShortcutsTool shortcuts;
+    FakeScriptsFolder scripts;
     FakeClipboard clipboard;
     FakeFileChooser chooser;
-    DesktopActionRunner runner(injector, desktop, system, displays, shortcuts, clipboard, chooser, *defaults);
+    DesktopActionRunner runner(injector, desktop, system, displays, scripts, clipboard, chooser, *defaults);
     int posted = 0;
     for (auto _ : state) {
         runner.postKeystroke(0, 0x20000); // Shift+A

@@ -8,8 +8,8 @@
 #include "keypad/BLEManager.h"
 #include "platform/KeypadIdentity.h"
 #include "platform/WakeMonitor.h"
-#include "platform/linux/BluezAddress.h"
-#include "platform/linux/BluezCentral.h"
+#include "platform/linux/bluez/BluezAddress.h"
+#include "platform/linux/bluez/BluezCentral.h"
 
 #include <benchmark/benchmark.h>
 

@@ -6,7 +6,7 @@
 #include "HeadlessSway.h"
 #include "X11Receiver.h"
 #include "bindings/DesktopActionRunner.h"
-#include "platform/linux/WaylandKeyInjector.h"
+#include "platform/linux/wayland/WaylandKeyInjector.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

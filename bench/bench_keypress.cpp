@@ -28,6 +28,7 @@ public:
     void runMacro(const MacroAction&) override { ++calls; }
     void runLink(const LinkAction&) override { ++calls; }
     bool isBusy() const override { return false; }
+    void setUsagePanel(UsagePanelToggle*) override {}
 
     qint64 calls = 0;
 };

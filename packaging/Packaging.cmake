@@ -49,6 +49,8 @@ set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
 install(TARGETS rizovo RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${RIZOVO_DATA_DIR}/${RIZOVO_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${RIZOVO_DATA_DIR}/${RIZOVO_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+# The D-Bus interface of the running app, for scripts and bindings generators.
+install(FILES ${RIZOVO_DATA_DIR}/com.rizovo.Rizovo1.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/dbus-1/interfaces)
 install(FILES ${RIZOVO_DATA_DIR}/icons/${RIZOVO_APP_ID}.svg
   DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 foreach(size ${RIZOVO_ICON_SIZES})

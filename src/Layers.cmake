@@ -20,54 +20,72 @@ set(RIZOVO_PLATFORM_SOURCES
   platform/ApplicationCatalog.h
   platform/BleCentral.h platform/Clipboard.h platform/ColorSchemeMonitor.h platform/FileChooser.h
   platform/LoginItem.h platform/CredentialSource.h platform/Desktop.h
+  platform/Clipboard.cpp
   platform/Compositing.h platform/OutsideClickMonitor.h
   platform/DisplayConfig.h platform/FiniteInput.h platform/KeyInjector.h platform/KeypadIdentity.h
-  platform/ModifierFlags.h platform/ShortcutsTool.h platform/StatusBar.h platform/SystemControl.h
+  platform/ModifierFlags.h platform/ScriptsFolder.h platform/StatusBar.h platform/SystemControl.h
+  platform/ToplevelWindows.h
   platform/WakeMonitor.h
   platform/KeyJobQueue.cpp platform/KeyJobQueue.h
+  platform/QueuedKeyInjector.cpp platform/QueuedKeyInjector.h
   platform/KeySendingAvailability.cpp platform/KeySendingAvailability.h
   platform/KeyboardCapture.h
-  platform/KeychainToolRunner.cpp platform/KeychainToolRunner.h
   platform/Platform.cpp platform/Platform.h)
 
 set(RIZOVO_PLATFORM_LINUX_SOURCES
-  platform/linux/BluezAddress.cpp platform/linux/BluezAddress.h
-  platform/linux/BluezCentral.cpp platform/linux/BluezCentral.h
-  platform/linux/ClaudeCredentialsFile.cpp platform/linux/ClaudeCredentialsFile.h
-  platform/linux/CommandSystemControl.cpp platform/linux/CommandSystemControl.h
-  platform/linux/DBusNameOwner.cpp platform/linux/DBusNameOwner.h
-  platform/linux/DesktopEntry.cpp platform/linux/DesktopEntry.h
+  platform/linux/bluez/BluezAddress.cpp platform/linux/bluez/BluezAddress.h
+  platform/linux/bluez/BluezCentral.cpp platform/linux/bluez/BluezCentral.h
+  platform/linux/system/ClaudeCredentialsFile.cpp platform/linux/system/ClaudeCredentialsFile.h
+  platform/linux/system/CommandSystemControl.cpp platform/linux/system/CommandSystemControl.h
+  platform/linux/dbus/DBusNameOwner.cpp platform/linux/dbus/DBusNameOwner.h
+  platform/linux/dbus/DesktopScreenSaver.cpp platform/linux/dbus/DesktopScreenSaver.h
+  platform/linux/dbus/KdeDisplayPower.cpp platform/linux/dbus/KdeDisplayPower.h
+  platform/linux/dbus/MutterDisplayConfig.cpp platform/linux/dbus/MutterDisplayConfig.h
+  platform/linux/dbus/MutterDisplayPower.cpp platform/linux/dbus/MutterDisplayPower.h
+  platform/linux/DesktopBackendChoice.cpp platform/linux/DesktopBackendChoice.h
+  platform/linux/UnsupportedDisplayConfig.h
+  platform/linux/system/DisplayPower.h
+  platform/linux/xdg/DesktopEntry.cpp platform/linux/xdg/DesktopEntry.h
   platform/linux/KeyBackendChoice.cpp platform/linux/KeyBackendChoice.h
   platform/linux/LinuxPlatform.cpp
-  platform/linux/LogindWakeMonitor.cpp platform/linux/LogindWakeMonitor.h
-  platform/linux/MimeAppsIndex.cpp platform/linux/MimeAppsIndex.h
-  platform/linux/PortalKeyInjector.cpp platform/linux/PortalKeyInjector.h
-  platform/linux/PortalColorSchemeMonitor.cpp platform/linux/PortalColorSchemeMonitor.h
-  platform/linux/PortalFileChooser.cpp platform/linux/PortalFileChooser.h
-  platform/linux/QtClipboard.cpp platform/linux/QtClipboard.h
-  platform/linux/QtFileChooser.cpp platform/linux/QtFileChooser.h
-  platform/linux/ProcessRunner.cpp platform/linux/ProcessRunner.h
-  platform/linux/QtSystemTrayStatusBar.cpp platform/linux/QtSystemTrayStatusBar.h
-  platform/linux/ScriptsFolderShortcutsTool.cpp platform/linux/ScriptsFolderShortcutsTool.h
-  platform/linux/SystemBell.cpp platform/linux/SystemBell.h
+  platform/linux/logind/LogindWakeMonitor.cpp platform/linux/logind/LogindWakeMonitor.h
+  platform/linux/xdg/MimeAppsIndex.cpp platform/linux/xdg/MimeAppsIndex.h
+  platform/linux/portal/PortalKeyInjector.cpp platform/linux/portal/PortalKeyInjector.h
+  platform/linux/portal/PortalColorSchemeMonitor.cpp platform/linux/portal/PortalColorSchemeMonitor.h
+  platform/linux/portal/PortalFileChooser.cpp platform/linux/portal/PortalFileChooser.h
+  platform/linux/qt/QtClipboard.cpp platform/linux/qt/QtClipboard.h
+  platform/linux/qt/QtFileChooser.cpp platform/linux/qt/QtFileChooser.h
+  platform/linux/system/ProcessRunner.cpp platform/linux/system/ProcessRunner.h
+  platform/linux/tray/QtSystemTrayStatusBar.cpp platform/linux/tray/QtSystemTrayStatusBar.h
+  platform/linux/xdg/XdgScriptsFolder.cpp platform/linux/xdg/XdgScriptsFolder.h
+  platform/linux/system/SystemBell.cpp platform/linux/system/SystemBell.h
   platform/linux/UnavailableKeyInjector.cpp platform/linux/UnavailableKeyInjector.h
-  platform/linux/WaylandKeyInjector.cpp platform/linux/WaylandKeyInjector.h
-  platform/linux/WaylandKeymap.cpp platform/linux/WaylandKeymap.h
-  platform/linux/WaylandLayoutKeysyms.cpp platform/linux/WaylandLayoutKeysyms.h
-  platform/linux/WaylandKeyTable.cpp platform/linux/WaylandKeyTable.h
-  platform/linux/X11Compositing.cpp platform/linux/X11Compositing.h
-  platform/linux/X11ErrorTrap.cpp platform/linux/X11ErrorTrap.h
-  platform/linux/X11KeyInjector.cpp platform/linux/X11KeyInjector.h
-  platform/linux/X11KeyboardCapture.cpp platform/linux/X11KeyboardCapture.h
-  platform/linux/X11Keymap.cpp platform/linux/X11Keymap.h
-  platform/linux/X11KeyTable.cpp platform/linux/X11KeyTable.h
-  platform/linux/X11OutsideClickMonitor.cpp platform/linux/X11OutsideClickMonitor.h
-  platform/linux/X11TypingPlanner.cpp platform/linux/X11TypingPlanner.h
-  platform/linux/X11WindowFinder.cpp platform/linux/X11WindowFinder.h
-  platform/linux/XRandrDisplayConfig.cpp platform/linux/XRandrDisplayConfig.h
-  platform/linux/XdgAutostartLoginItem.cpp platform/linux/XdgAutostartLoginItem.h
-  platform/linux/XdgApplicationCatalog.cpp platform/linux/XdgApplicationCatalog.h
-  platform/linux/XdgDesktop.cpp platform/linux/XdgDesktop.h
+  platform/linux/wayland/WaylandClient.cpp platform/linux/wayland/WaylandClient.h
+  platform/linux/wayland/WaylandDataControlClipboard.cpp platform/linux/wayland/WaylandDataControlClipboard.h
+  platform/linux/wayland/WaylandKeyInjector.cpp platform/linux/wayland/WaylandKeyInjector.h
+  platform/linux/wayland/WlrDisplayConfig.cpp platform/linux/wayland/WlrDisplayConfig.h
+  platform/linux/wayland/WlrDisplayPower.cpp platform/linux/wayland/WlrDisplayPower.h
+  platform/linux/wayland/WlrToplevelWindows.cpp platform/linux/wayland/WlrToplevelWindows.h
+  platform/linux/wayland/WaylandKeymap.cpp platform/linux/wayland/WaylandKeymap.h
+  platform/linux/wayland/WaylandLayoutKeysyms.cpp platform/linux/wayland/WaylandLayoutKeysyms.h
+  platform/linux/wayland/WaylandKeyTable.cpp platform/linux/wayland/WaylandKeyTable.h
+  platform/linux/x11/X11Compositing.cpp platform/linux/x11/X11Compositing.h
+  platform/linux/x11/X11ErrorTrap.cpp platform/linux/x11/X11ErrorTrap.h
+  platform/linux/x11/X11FocusPing.cpp platform/linux/x11/X11FocusPing.h
+  platform/linux/x11/X11KeyInjector.cpp platform/linux/x11/X11KeyInjector.h
+  platform/linux/x11/X11KeyboardCapture.cpp platform/linux/x11/X11KeyboardCapture.h
+  platform/linux/x11/X11Keymap.cpp platform/linux/x11/X11Keymap.h
+  platform/linux/x11/X11ModifierGuard.cpp platform/linux/x11/X11ModifierGuard.h
+  platform/linux/x11/X11KeyTable.cpp platform/linux/x11/X11KeyTable.h
+  platform/linux/x11/X11OutsideClickMonitor.cpp platform/linux/x11/X11OutsideClickMonitor.h
+  platform/linux/x11/X11SelectionClipboard.cpp platform/linux/x11/X11SelectionClipboard.h
+  platform/linux/x11/X11SpareKeycodes.cpp platform/linux/x11/X11SpareKeycodes.h
+  platform/linux/x11/X11TypingPlanner.cpp platform/linux/x11/X11TypingPlanner.h
+  platform/linux/x11/X11WindowFinder.cpp platform/linux/x11/X11WindowFinder.h
+  platform/linux/x11/XRandrDisplayConfig.cpp platform/linux/x11/XRandrDisplayConfig.h
+  platform/linux/xdg/XdgAutostartLoginItem.cpp platform/linux/xdg/XdgAutostartLoginItem.h
+  platform/linux/xdg/XdgApplicationCatalog.cpp platform/linux/xdg/XdgApplicationCatalog.h
+  platform/linux/xdg/XdgDesktop.cpp platform/linux/xdg/XdgDesktop.h
   platform/linux/tray/DBusMenuExporter.cpp platform/linux/tray/DBusMenuExporter.h
   platform/linux/tray/DBusMenuTypes.cpp platform/linux/tray/DBusMenuTypes.h
   platform/linux/tray/StatusNotifierItem.cpp platform/linux/tray/StatusNotifierItem.h
@@ -101,6 +119,7 @@ set(RIZOVO_USAGE_SOURCES
 set(RIZOVO_BINDINGS_SOURCES
   bindings/ActionRunner.h
   bindings/ActionTexts.cpp bindings/ActionTexts.h
+  bindings/DeckActionRunner.cpp bindings/DeckActionRunner.h
   bindings/DesktopActionRunner.cpp bindings/DesktopActionRunner.h
   bindings/KeyAction.h
   bindings/KeyBindingStore.cpp bindings/KeyBindingStore.h
@@ -109,11 +128,15 @@ set(RIZOVO_BINDINGS_SOURCES
   bindings/MacroAction.cpp bindings/MacroAction.h
   bindings/RuraAction.cpp bindings/RuraAction.h
   bindings/ShortcutDisplay.cpp bindings/ShortcutDisplay.h
+  bindings/ScriptRunner.cpp bindings/ScriptRunner.h
   bindings/ShortcutKey.h
   bindings/UsagePanelToggle.h
-  bindings/SystemAction.cpp bindings/SystemAction.h)
+  bindings/SystemAction.cpp bindings/SystemAction.h
+  bindings/SystemActionRunner.cpp bindings/SystemActionRunner.h
+  bindings/UrlText.cpp bindings/UrlText.h)
 
 set(RIZOVO_MENUBAR_SOURCES
+  menubar/AppKeys.h
   menubar/MenuBarController.cpp menubar/MenuBarController.h
   menubar/MenuBarSettings.cpp menubar/MenuBarSettings.h
   menubar/MenuBarUsage.h
@@ -170,6 +193,10 @@ set(RIZOVO_QML_FILES
   MacroEditorView.qml SegmentedPicker.qml TextFieldBox.qml)
 
 set(RIZOVO_APP_SOURCES
+  app/AppBus.cpp app/AppBus.h
+  app/AppBusAdaptor.cpp app/AppBusAdaptor.h
+  app/AppBusClient.cpp app/AppBusClient.h
+  app/AppBusNames.h
   app/AppDelegate.cpp app/AppDelegate.h
   app/AppIdentity.cpp app/AppIdentity.h
   app/AppModel.cpp app/AppModel.h
@@ -177,10 +204,14 @@ set(RIZOVO_APP_SOURCES
   app/KeyPressPrinter.cpp app/KeyPressPrinter.h
   app/KeyPressRouter.cpp app/KeyPressRouter.h
   app/MainWindowController.cpp app/MainWindowController.h
+  app/PressCommand.cpp app/PressCommand.h
   app/SingleInstance.cpp app/SingleInstance.h
   app/StartupPolicy.cpp app/StartupPolicy.h
   app/UsageCommand.cpp app/UsageCommand.h
-  app/UsageStack.cpp app/UsageStack.h)
+  app/UsageStack.cpp app/UsageStack.h
+  app/UsageStatus.cpp app/UsageStatus.h
+  app/UsageWatch.cpp app/UsageWatch.h
+  app/WaybarOutput.cpp app/WaybarOutput.h)
 
 # rizovo_add_layer(NAME SOURCES... LINKS...): the static library rizovo_NAME of the listed sources (relative
 # to src/), compiled with src/ as the include root, linking LINKS publicly.

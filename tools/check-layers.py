@@ -82,7 +82,7 @@ def self_test():
         ("bindings/KeyBindingStore.h", '#include "screens/AppTab.h"\n', 1),
         ("keypad/KeyMap.cpp", '#include "usage/UsageBucket.h"\n', 1),
         ("app/AppDelegate.cpp", '#include "platform/virtual/VirtualKeypadCentral.h"\n', 1),
-        ("platform/Platform.cpp", '#include "platform/linux/BluezCentral.h"\n', 1),
+        ("platform/Platform.cpp", '#include "platform/linux/bluez/BluezCentral.h"\n', 1),
         ("screens/qml/Page.qml", "import Rizovo\nimport QtQuick\nimport Evil.Module\n", 1),
         ("app/AppModel.cpp", '#include "screens/Palette.h"\n#include "core/Clock.h"\n#include <QObject>\n', 0),
         ("platform/linux/LinuxPlatform.cpp", '#include "platform/virtual/VirtualKeypadCentral.h"\n', 0),

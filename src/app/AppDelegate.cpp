@@ -1,5 +1,6 @@
 #include "app/AppDelegate.h"
 
+#include "app/AppBus.h"
 #include "app/AppIdentity.h"
 #include "app/AppModel.h"
 #include "app/CommandLine.h"
@@ -10,13 +11,16 @@
 #include "bindings/ActionRunner.h"
 #include "core/OwnEnvironment.h"
 #include "core/UserDefaults.h"
+#include "menubar/AppKeys.h"
 #include "menubar/MenuBarController.h"
 #include "menubar/MenuBarSettings.h"
 #include "platform/FiniteInput.h"
 #include "platform/Platform.h"
 #include "screens/UiFont.h"
+#include "screens/panel/UsagePanelController.h"
 
 #include <QApplication>
+#include <QDBusConnection>
 #include <QQuickWindow>
 #include <QSystemTrayIcon>
 
@@ -96,6 +100,8 @@ int AppDelegate::run(int argc, char** argv, const CommandLine& commandLine)
     // One Rizovo per user: a later plain launch hands over to the running one and ends; a virtual keypad run
     // would share its spare keycodes and settings, so it refuses instead.
     SingleInstance instance;
+    // A second launch hands its activation token to the running one, which uses it to take the focus.
+    instance.setActivationToken(qEnvironmentVariable("XDG_ACTIVATION_TOKEN"));
     if (const std::optional<int> status = instance.claimOrHandOver(commandLine.virtualKeypad))
         return *status;
     UiFont::apply();
@@ -132,7 +138,7 @@ int AppDelegate::run(int argc, char** argv, const CommandLine& commandLine)
     // 3. Taskbar entry from "app.showDockIcon", now and whenever it changes.
     mainWindow.setShowsInTaskbar(decision.showsInTaskbar);
     QObject::connect(&settings, &UserDefaults::changed, &mainWindow, [&mainWindow, decide](const QString& key) {
-        if (key == QLatin1String("app.showDockIcon"))
+        if (key == QLatin1String(AppKeys::showDockIcon))
             mainWindow.setShowsInTaskbar(decide().showsInTaskbar);
     });
 
@@ -147,8 +153,23 @@ int AppDelegate::run(int argc, char** argv, const CommandLine& commandLine)
         // 7. The window opens when asked to, or when nothing else would show the application.
         if (decision.openWindow)
             mainWindow.show();
-        QObject::connect(&instance, &SingleInstance::showRequested, &mainWindow, &MainWindowController::show);
+        QObject::connect(&instance, &SingleInstance::showRequested, &mainWindow,
+                         &MainWindowController::showWithActivationToken);
     }
+    // Scripts and status bars reach the running app on the session bus; without windows its window methods do
+    // nothing.
+    AppBusAdaptor::Windows windows;
+    if (!headless) {
+        windows.showWindow = [&mainWindow] { mainWindow.show(); };
+        windows.showUsagePanel = [&model] { model.usagePanel()->show(); };
+    }
+    AppBus bus(*model.ble(), *model.usage(), std::move(windows));
+    bus.publish(QDBusConnection::sessionBus());
+
+    // The launcher's token was for our first window (Qt has used it if that opened): programs we start later
+    // must not inherit it.
+    qunsetenv("XDG_ACTIVATION_TOKEN");
+
     // Closing the last window quits only when the user does not want Rizovo in the background.
     QObject::connect(&app, &QGuiApplication::lastWindowClosed, &app, [decide] {
         if (decide().quitOnLastWindowClosed)
@@ -161,9 +182,9 @@ int AppDelegate::run(int argc, char** argv, const CommandLine& commandLine)
 QVariantMap AppDelegate::registeredDefaults()
 {
     QVariantMap defaults = MenuBarSettings::registeredDefaults();
-    defaults.insert(QStringLiteral("menuBar.showIcon"), true);
-    defaults.insert(QStringLiteral("app.showDockIcon"), true);
-    defaults.insert(QStringLiteral("app.runInBackground"), true);
-    defaults.insert(QStringLiteral("app.openWindowAtLaunch"), true);
+    defaults.insert(QLatin1String(MenuBarKeys::showIcon), true);
+    defaults.insert(QLatin1String(AppKeys::showDockIcon), true);
+    defaults.insert(QLatin1String(AppKeys::runInBackground), true);
+    defaults.insert(QLatin1String(AppKeys::openWindowAtLaunch), true);
     return defaults;
 }

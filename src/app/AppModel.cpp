@@ -39,13 +39,15 @@ AppModel::AppModel(Platform& platform, std::unique_ptr<UserDefaults> defaults, Q
 {
     Platform& p = platform;
     Q_ASSERT(p.clock && p.wakeMonitor && p.bleCentral && p.statusBar && p.keyInjector && p.desktop && p.systemControl &&
-             p.displayConfig && p.shortcutsTool && p.clipboard && p.fileChooser && p.credentialSource &&
+             p.displayConfig && p.scriptsFolder && p.clipboard && p.fileChooser && p.credentialSource &&
              p.applicationCatalog);
 
     m_ble = std::make_unique<BLEManager>(*p.bleCentral, *p.wakeMonitor, *m_defaults, *p.clock);
-    m_actionRunner =
+    auto desktopRunner =
         std::make_unique<DesktopActionRunner>(*p.keyInjector, *p.desktop, *p.systemControl, *p.displayConfig,
-                                              *p.shortcutsTool, *p.clipboard, *p.fileChooser, *m_defaults);
+                                              *p.scriptsFolder, *p.clipboard, *p.fileChooser, *m_defaults);
+    DesktopActionRunner* runner = desktopRunner.get();
+    m_actionRunner = std::move(desktopRunner);
     m_bindings = std::make_unique<KeyBindingStore>(*m_defaults, m_actionRunner.get());
     // Applications installed as desktop entries are titled by their entry's name.
     Desktop& desktop = *p.desktop;
@@ -53,7 +55,7 @@ AppModel::AppModel(Platform& platform, std::unique_ptr<UserDefaults> defaults, Q
     // A setting that cannot be written stays in effect for this run; the beep tells the user once per key.
     connect(m_defaults.get(), &UserDefaults::writeFailed, this, [&desktop] { desktop.beep(); });
     m_profile =
-        std::make_unique<ProfileStore>(*m_defaults, ProfileStore::defaultAvatarPath(), [] { QApplication::beep(); });
+        std::make_unique<ProfileStore>(*m_defaults, ProfileStore::defaultAvatarPath(), [&desktop] { desktop.beep(); });
 
     m_palette = std::make_unique<Palette>(p.colorScheme.get());
     m_shell = std::make_unique<ShellModel>();
@@ -61,8 +63,12 @@ AppModel::AppModel(Platform& platform, std::unique_ptr<UserDefaults> defaults, Q
     m_settingsModel = std::make_unique<SettingsModel>(*m_defaults, *m_profile, *m_bindings, p.fileChooser.get());
     m_shortcutRecorder =
         std::make_unique<ShortcutRecorder>(p.keyboardCapture.get(), *m_bindings, [&desktop] { desktop.beep(); });
-    m_bindingServices = std::make_unique<BindingScreenServices>(*m_bindings, *p.shortcutsTool, *p.desktop,
+    m_bindingServices = std::make_unique<BindingScreenServices>(*m_bindings, *p.scriptsFolder, *p.desktop,
                                                                 *p.fileChooser, *p.clipboard, *p.applicationCatalog);
+    m_bindingServices->setSystemActionSupport([runner](const QString& rawValue) {
+        const auto action = SystemAction::fromRawValue(rawValue);
+        return !action || runner->systemActions().supports(*action);
+    });
     m_mainWindow = std::make_unique<MainWindowController>(*m_defaults, [this](QQmlEngine& engine) {
         ShellQml::Objects objects{m_palette.get(), m_profile.get(), m_ble.get(), m_bindings.get(), m_shell.get()};
         objects.keySending = m_keySending.get();
@@ -92,7 +98,7 @@ AppModel::AppModel(Platform& platform, std::unique_ptr<UserDefaults> defaults, Q
     connect(m_usagePresenter.get(), &UsagePresenter::leftApplication, m_popover.get(),
             &TrayPopoverController::closePopover);
     // The deck's `usagePanel` action toggles the panel.
-    static_cast<DesktopActionRunner*>(m_actionRunner.get())->setUsagePanel(m_usagePanel.get());
+    m_actionRunner->setUsagePanel(m_usagePanel.get());
     // A click on the tray icon toggles the popover.
     m_menuBar->setPopover(m_popover.get());
     if (p.colorScheme)
@@ -106,6 +112,8 @@ AppModel::AppModel(Platform& platform, std::unique_ptr<UserDefaults> defaults, Q
     UsageViewModel& usageModel = *m_usage->model;
     m_menuBarView = std::make_unique<MenuBarViewModel>(*m_defaults, *m_trayUsage, p.loginItem.get(),
                                                        [&usageModel] { return usageModel.lastAttemptIsFresh(); });
+    // Wayland desktops list every open window of ours in their taskbars, whatever its type.
+    m_menuBarView->setWindowListedWhileOpen(QGuiApplication::platformName().startsWith(QLatin1String("wayland")));
     connect(m_menuBarView.get(), &MenuBarViewModel::showWindowRequested, m_mainWindow.get(),
             &MainWindowController::show);
     // The screen tells which form this session's tray uses, and draws its previews as the tray does.

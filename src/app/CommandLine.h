@@ -6,12 +6,18 @@
 /// What the command line asks for.
 struct CommandLine
 {
-    enum class Mode { App, Usage, Help, Version, Error };
+    enum class Mode { App, Usage, Press, Help, Version, Error };
     Mode mode = Mode::App;
     /// `--virtual-keypad`: the keypad link reads notification payloads from standard input.
     bool virtualKeypad = false;
     /// `usage --json`.
     bool json = false;
+    /// `usage --waybar`.
+    bool waybar = false;
+    /// `usage --watch` (with `--json` or `--waybar`).
+    bool watch = false;
+    /// `press N`: the position, 1 to 16.
+    int position = 0;
     /// Plain-English usage error when `mode` is Error.
     QString error;
 };

@@ -1,5 +1,7 @@
 #include "app/KeyPressPrinter.h"
 
+#include "core/LogCategories.h"
+
 #include <QDeadlineTimer>
 #include <QSocketNotifier>
 
@@ -56,7 +58,7 @@ void KeyPressPrinter::append(const QByteArray& bytes)
         ++m_dropped;
         if (!m_warned) {
             m_warned = true;
-            qWarning("rizovo: standard output is not being read; key press lines are dropped until it is");
+            qCWarning(lcApp, "rizovo: standard output is not being read; key press lines are dropped until it is");
         }
         return;
     }

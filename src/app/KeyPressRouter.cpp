@@ -32,6 +32,8 @@ KeyPressRouter::KeyPressRouter(BLEManager& link, KeyBindingStore& store, const S
     : QObject(parent), m_store(store), m_shell(shell), m_isMainWindowKey(std::move(isMainWindowKey))
 {
     connect(&link, &BLEManager::keyPressed, this, [this](qint64 position, qint64) { route(position); });
+    // A press made by a script follows the same rule.
+    connect(&link, &BLEManager::simulatedPress, this, &KeyPressRouter::route);
 }
 
 void KeyPressRouter::route(qint64 position)

@@ -16,9 +16,9 @@ class ShellModel;
 /// runs.
 bool mayRunKeyPress(bool runsActions, bool mainWindowKey, AppTab frontTab, bool testRunsActions);
 
-/// Hands every key press of the keypad link to the binding store when `mayRunKeyPress` allows it at that
-/// moment: the store's two switches, whether the main window is the key window and the shell's selected tab
-/// are read at each press. All four objects must outlive the router.
+/// Hands every key press of the keypad link (and every press a script simulates on it) to the binding store when
+/// `mayRunKeyPress` allows it at that moment: the store's two switches, whether the main window is the key window and
+/// the shell's selected tab are read at each press. All four objects must outlive the router.
 class KeyPressRouter : public QObject
 {
     Q_OBJECT

@@ -1,5 +1,6 @@
 #include "app/MainWindowController.h"
 
+#include "core/LogCategories.h"
 #include "core/UserDefaults.h"
 #include "screens/ShellQml.h"
 
@@ -35,6 +36,14 @@ MainWindowController::~MainWindowController()
     m_engine.reset();
 }
 
+void MainWindowController::showWithActivationToken(const QString& token)
+{
+    if (!token.isEmpty())
+        qputenv("XDG_ACTIVATION_TOKEN", token.toLatin1());
+    show();
+    qunsetenv("XDG_ACTIVATION_TOKEN");
+}
+
 void MainWindowController::show()
 {
     if (!m_window)
@@ -59,7 +68,7 @@ QQuickView* MainWindowController::makeWindow()
     m_window->setSource(ShellQml::contentViewUrl());
     if (m_window->status() == QQuickView::Error) {
         for (const QQmlError& error : m_window->errors())
-            qWarning("%s", qPrintable(error.toString()));
+            qCWarning(lcScreens, "%s", qPrintable(error.toString()));
     }
 
     QList<QRect> screens;

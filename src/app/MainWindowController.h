@@ -38,6 +38,10 @@ public:
 
     /// Makes the window when there is none, then shows it, raises it and asks for the focus.
     Q_INVOKABLE void show();
+    /// `show` for another launch that brought an activation token: the compositor focuses the window with it
+    /// (Qt's Wayland platform passes $XDG_ACTIVATION_TOKEN on when it asks for the focus). The variable is
+    /// cleared again, so no program started later inherits the token.
+    void showWithActivationToken(const QString& token);
     /// Builds a new window (content, identifier, minimum size, restored or centred frame) and returns it; the
     /// controller keeps it.
     QQuickView* makeWindow();

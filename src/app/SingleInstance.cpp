@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include <algorithm>
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/socket.h>
@@ -20,8 +22,10 @@
 
 namespace {
 const QByteArray kShowRequest = "show\n";
+const QByteArray kShowWithTokenPrefix = "show ";
 const QByteArray kShowReply = "ok\n";
-constexpr int kMaxRequest = 64;
+constexpr int kMaxToken = 255;
+constexpr int kMaxRequest = 5 + kMaxToken + 1;
 // Backoff between attempts to reach a holder that is still starting.
 constexpr int kFirstRetryMs = 20;
 constexpr int kLongestRetryMs = 500;
@@ -228,9 +232,29 @@ bool SingleInstance::askRunningToShow(int timeoutMs)
     return ask(timeoutMs) == Answer::Answered;
 }
 
+bool SingleInstance::isValidActivationToken(const QString& token)
+{
+    if (token.isEmpty() || token.size() > kMaxToken)
+        return false;
+    return std::all_of(token.cbegin(), token.cend(), [](QChar c) { return c.unicode() > 0x20 && c.unicode() < 0x7f; });
+}
+
 SingleInstance::Answer SingleInstance::ask(int timeoutMs)
 {
     const QDeadlineTimer deadline(qMax(timeoutMs, 0));
+    if (!isValidActivationToken(m_activationToken))
+        return send(kShowRequest, deadline, nullptr);
+    bool closedUnanswered = false;
+    const Answer answer = send(kShowWithTokenPrefix + m_activationToken.toLatin1() + '\n', deadline, &closedUnanswered);
+    // A holder of an older version closes on a line it does not know: ask it the old way.
+    if (answer == Answer::NotAnswered && closedUnanswered)
+        return send(kShowRequest, deadline, nullptr);
+    return answer;
+}
+
+SingleInstance::Answer SingleInstance::send(const QByteArray& request, const QDeadlineTimer& deadline,
+                                            bool* closedUnanswered)
+{
     QLocalSocket socket;
     socket.connectToServer(socketPath());
     if (!socket.waitForConnected(remainingMs(deadline)))
@@ -241,13 +265,16 @@ SingleInstance::Answer SingleInstance::ask(int timeoutMs)
         m_error = QStringLiteral("%1 is served by another user (uid %2); not asking it").arg(socketPath()).arg(uid);
         return Answer::WrongUser;
     }
-    socket.write(kShowRequest);
+    socket.write(request);
     if (!socket.waitForBytesWritten(remainingMs(deadline)))
         return Answer::NotAnswered;
     // The holder answers once it has taken the request (after its start-up, when it is still starting).
     while (socket.bytesAvailable() < kShowReply.size()) {
-        if (!socket.waitForReadyRead(remainingMs(deadline)))
+        if (!socket.waitForReadyRead(remainingMs(deadline))) {
+            if (closedUnanswered)
+                *closedUnanswered = socket.state() == QLocalSocket::UnconnectedState && !deadline.hasExpired();
             return Answer::NotAnswered;
+        }
     }
     return socket.read(kShowReply.size()) == kShowReply ? Answer::Answered : Answer::NotAnswered;
 }
@@ -293,11 +320,17 @@ void SingleInstance::onNewConnection()
                     socket->abort();
                 return;
             }
-            const QByteArray line = socket->readLine(kMaxRequest);
-            if (line == kShowRequest) {
+            const QByteArray line = socket->readLine(kMaxRequest + 1);
+            QString token;
+            bool known = line == kShowRequest;
+            if (!known && line.startsWith(kShowWithTokenPrefix) && line.endsWith('\n')) {
+                token = QString::fromLatin1(line.mid(kShowWithTokenPrefix.size()).chopped(1));
+                known = isValidActivationToken(token);
+            }
+            if (known) {
                 socket->write(kShowReply);
                 socket->flush();
-                Q_EMIT showRequested();
+                Q_EMIT showRequested(token);
             }
             socket->disconnectFromServer();
         });

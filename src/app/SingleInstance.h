@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDeadlineTimer>
 #include <QObject>
 #include <QString>
 
@@ -12,6 +13,11 @@ class QLocalServer;
 /// take the lock: it asks the holder to show its window and ends. The folder must be private to the user
 /// (owned by them, writable by nobody else), the socket is mode 0600, and both ends check that the peer is the
 /// same user.
+///
+/// The request is the line "show", or "show TOKEN" with the launch's `XDG_ACTIVATION_TOKEN` (launchers and
+/// desktops set it; a Wayland compositor focuses a window only with a token it handed out). A holder of an
+/// older version answers only the plain line: a launch whose token line is left unanswered asks again without
+/// it.
 class SingleInstance : public QObject
 {
     Q_OBJECT
@@ -49,6 +55,10 @@ public:
 
     /// One request to the holder to show its window; true when a process of the same user answered in time.
     bool askRunningToShow(int timeoutMs = 1500);
+    /// The activation token a request passes on; empty for none. Tokens that are not 1 to 255 visible ASCII
+    /// characters are not passed.
+    void setActivationToken(const QString& token) { m_activationToken = token; }
+    static bool isValidActivationToken(const QString& token);
     /// Listens for show requests, replacing a socket a crashed holder left behind; only the lock holder may.
     bool listen();
     bool isListening() const;
@@ -60,8 +70,9 @@ public:
     QString errorString() const { return m_error; }
 
 Q_SIGNALS:
-    /// Another launch of the same user asked for the main window.
-    void showRequested();
+    /// Another launch of the same user asked for the main window, with the activation token it brought (empty
+    /// when none).
+    void showRequested(const QString& activationToken);
 
 private:
     enum class Lock { Taken, HeldElsewhere, Failed };
@@ -69,10 +80,12 @@ private:
 
     Lock takeLock();
     Answer ask(int timeoutMs);
+    Answer send(const QByteArray& request, const QDeadlineTimer& deadline, bool* closedUnanswered);
     void onNewConnection();
 
     QString m_folder;
     int m_lockFd = -1;
     QLocalServer* m_server = nullptr;
     QString m_error;
+    QString m_activationToken;
 };

@@ -1,14 +1,16 @@
 #include "app/StartupPolicy.h"
 
 #include "core/UserDefaults.h"
+#include "menubar/AppKeys.h"
+#include "menubar/MenuBarSettings.h"
 
 StartupSettings StartupSettings::read(const UserDefaults& defaults, bool trayAvailable)
 {
     StartupSettings settings;
-    settings.showIcon = defaults.boolValue(QStringLiteral("menuBar.showIcon"), true);
-    settings.showDockIcon = defaults.boolValue(QStringLiteral("app.showDockIcon"), true);
-    settings.openWindowAtLaunch = defaults.boolValue(QStringLiteral("app.openWindowAtLaunch"), true);
-    settings.runInBackground = defaults.boolValue(QStringLiteral("app.runInBackground"), true);
+    settings.showIcon = defaults.boolValue(QLatin1String(MenuBarKeys::showIcon), true);
+    settings.showDockIcon = defaults.boolValue(QLatin1String(AppKeys::showDockIcon), true);
+    settings.openWindowAtLaunch = defaults.boolValue(QLatin1String(AppKeys::openWindowAtLaunch), true);
+    settings.runInBackground = defaults.boolValue(QLatin1String(AppKeys::runInBackground), true);
     settings.trayAvailable = trayAvailable;
     return settings;
 }

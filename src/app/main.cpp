@@ -1,5 +1,6 @@
 #include "app/AppDelegate.h"
 #include "app/CommandLine.h"
+#include "app/PressCommand.h"
 #include "app/UsageCommand.h"
 
 #include <QStringList>
@@ -24,7 +25,13 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "rizovo: %s\n%s", qPrintable(commandLine.error), qPrintable(commandLineHelp()));
         return 2;
     case CommandLine::Mode::Usage:
-        return runUsageCommand(argc, argv, commandLine.json);
+        return runUsageCommand(argc, argv,
+                               commandLine.waybar ? UsageFormat::waybar
+                               : commandLine.json ? UsageFormat::json
+                                                  : UsageFormat::text,
+                               commandLine.watch);
+    case CommandLine::Mode::Press:
+        return runPressCommand(argc, argv, commandLine.position);
     case CommandLine::Mode::App:
         break;
     }

@@ -77,7 +77,7 @@ QString symbol(const KeyAction& action)
             return QStringLiteral("safari");
         case LinkAction::Kind::openFile:
             return QStringLiteral("folder");
-        case LinkAction::Kind::runShortcut:
+        case LinkAction::Kind::runScript:
             return QStringLiteral("wand.and.stars");
         case LinkAction::Kind::system:
             return link.systemAction().symbol();
@@ -115,7 +115,7 @@ QString title(const LinkAction& action, const ApplicationNames& names)
         return addressTitle(QStringLiteral("웹"), action.text());
     case LinkAction::Kind::openFile:
         return QStringLiteral("열기") + separator + lastPathComponent(action.path(), true);
-    case LinkAction::Kind::runShortcut:
+    case LinkAction::Kind::runScript:
         return QStringLiteral("스크립트") + separator + action.name();
     case LinkAction::Kind::system:
         return action.systemAction().title();

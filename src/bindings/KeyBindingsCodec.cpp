@@ -71,7 +71,7 @@ void encodeLink(QByteArray& out, const LinkAction& action)
         appendCase(out, "openFile");
         appendStringMember(out, "path", action.path());
         break;
-    case LinkAction::Kind::runShortcut:
+    case LinkAction::Kind::runScript:
         appendCase(out, "runShortcut");
         appendStringMember(out, "name", action.name());
         break;
@@ -326,7 +326,7 @@ private:
         } else if (name == u"runShortcut") {
             if (!(vals = values(name, *inner)) || !stringMember(*vals, "name", text))
                 return false;
-            out = LinkAction::runShortcut(text);
+            out = LinkAction::runScript(text);
         } else if (name == u"system") {
             if (!(vals = values(name, *inner)) || !stringMember(*vals, "_0", text))
                 return false;

@@ -30,10 +30,10 @@ LinkAction LinkAction::openFile(const QString& path)
     return action;
 }
 
-LinkAction LinkAction::runShortcut(const QString& name)
+LinkAction LinkAction::runScript(const QString& name)
 {
     LinkAction action;
-    action.m_kind = Kind::runShortcut;
+    action.m_kind = Kind::runScript;
     action.m_text = name;
     return action;
 }

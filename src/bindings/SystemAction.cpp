@@ -15,13 +15,16 @@ struct Row
     const char* detail;
     const char* symbol;
     G group;
+    const char* script = nullptr; // the script of the user's scripts folder that the action runs
 };
 
 // On Linux the lock and capture actions run the session's own tools instead of posting keystrokes, so their
 // details say what happens rather than naming a key combination.
 constexpr auto kActions = makeEnumTable<Row>({
-    {S::focusOn, "focusOn", "방해금지 켜기", "스크립트 폴더의 ‘Rizovo 방해금지 켜기’ 실행", "moon", G::focus},
-    {S::focusOff, "focusOff", "방해금지 끄기", "스크립트 폴더의 ‘Rizovo 방해금지 끄기’ 실행", "bell", G::focus},
+    {S::focusOn, "focusOn", "방해금지 켜기", "스크립트 폴더의 ‘Rizovo 방해금지 켜기’ 실행", "moon", G::focus,
+     "Rizovo 방해금지 켜기"},
+    {S::focusOff, "focusOff", "방해금지 끄기", "스크립트 폴더의 ‘Rizovo 방해금지 끄기’ 실행", "bell", G::focus,
+     "Rizovo 방해금지 끄기"},
     {S::mirroringToggle, "mirroringToggle", "화면 미러링 켜기/끄기",
      "연결된 외부 디스플레이에 화면을 똑같이 보여주거나 되돌려요", "rectangle.on.rectangle", G::display},
     {S::displaySettings, "displaySettings", "디스플레이 설정 열기", "시스템 설정의 디스플레이 화면 열기", "display",
@@ -80,6 +83,12 @@ QString SystemAction::detail() const
 QString SystemAction::symbol() const
 {
     return QString::fromLatin1(kActions.row(m_value).symbol);
+}
+
+QString SystemAction::scriptName() const
+{
+    const char* script = kActions.row(m_value).script;
+    return script ? QString::fromUtf8(script) : QString();
 }
 
 SystemAction::Group SystemAction::group() const

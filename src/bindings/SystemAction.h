@@ -57,6 +57,9 @@ public:
     /// The symbol name of the action's icon.
     QString symbol() const;
     Group group() const;
+    /// The script of the user's scripts folder that the action runs: the Focus actions each run a script of a
+    /// fixed name that the user makes; empty for every other action.
+    QString scriptName() const;
 
     /// Every group in order.
     static const std::array<Group, 4>& allGroups();

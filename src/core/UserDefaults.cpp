@@ -1,5 +1,7 @@
 #include "core/UserDefaults.h"
 
+#include "core/LogCategories.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -163,8 +165,8 @@ void UserDefaults::write(const QString& key)
         narrowFileMode();
     } else if (!m_failedKeys.contains(key)) {
         m_failedKeys.insert(key);
-        qWarning("Could not store the setting %s in %s; the change holds until Rizovo quits", qPrintable(key),
-                 qPrintable(filePath()));
+        qCWarning(lcSettings, "Could not store the setting %s in %s; the change holds until Rizovo quits",
+                  qPrintable(key), qPrintable(filePath()));
         Q_EMIT writeFailed(key);
     }
     Q_EMIT changed(key);

@@ -375,6 +375,11 @@ void BLEManager::setFoundKeypads(QList<FoundKeypad> found)
     Q_EMIT foundKeypadsChanged();
 }
 
+void BLEManager::simulatePress(qint64 position)
+{
+    Q_EMIT simulatedPress(position);
+}
+
 std::optional<DeviceRecord> BLEManager::connectedDevice() const
 {
     return m_registry.find(m_connectedDeviceID);

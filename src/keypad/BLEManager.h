@@ -132,6 +132,11 @@ public:
     /// Empties the map and saves it (the keycap screen's reset-all).
     Q_INVOKABLE void clearKeyMapping();
 
+    /// A press of `position` that did not come from the keypad (a script through the app's D-Bus interface):
+    /// announced as `simulatedPress` alone, so it is dispatched and lit like a keypad press but neither counted,
+    /// matched to a keycap, printed nor announced as a press of the keypad.
+    void simulatePress(qint64 position);
+
     /// The first remembered record of the connected peripheral; none when nothing is connected or unknown.
     std::optional<DeviceRecord> connectedDevice() const;
     /// Gives a remembered keypad a name (trimmed; blank text removes the name), then saves the registry.
@@ -155,6 +160,8 @@ Q_SIGNALS:
     /// A valid key press, after `lastKeyEvent` was updated: its mapped position (the raw number itself when
     /// unmapped) and the raw number.
     void keyPressed(qint64 position, qint64 raw);
+    /// A press of `position` made by `simulatePress`, not by the keypad.
+    void simulatedPress(qint64 position);
     void keyMappingChanged();
     void knownDevicesChanged();
     void foundKeypadsChanged();

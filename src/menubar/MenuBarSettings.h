@@ -45,6 +45,7 @@ template <typename E> QList<E> allCases();
 
 /// The "menuBar." user-default keys.
 namespace MenuBarKeys {
+inline constexpr char prefix[] = "menuBar.";
 inline constexpr char showIcon[] = "menuBar.showIcon";
 inline constexpr char style[] = "menuBar.style";
 inline constexpr char bucket[] = "menuBar.bucket";

@@ -4,10 +4,10 @@
 #include "usage/UsageTexts.h"
 #include "usage/UsageViewModel.h"
 
-std::optional<double> utilizationFor(const QList<UsageBucket>& buckets, MenuBarUsageBucket which)
+const UsageBucket* bucketFor(const QList<UsageBucket>& buckets, MenuBarUsageBucket which)
 {
     if (buckets.isEmpty())
-        return std::nullopt;
+        return nullptr;
     const UsageBucket* highest = &buckets.first();
     for (const UsageBucket& bucket : buckets) {
         if (bucket.utilization > highest->utilization)
@@ -16,9 +16,9 @@ std::optional<double> utilizationFor(const QList<UsageBucket>& buckets, MenuBarU
     const auto byKey = [&](const char* key) {
         for (const UsageBucket& bucket : buckets) {
             if (bucket.key == QLatin1String(key))
-                return bucket.utilization;
+                return &bucket;
         }
-        return highest->utilization;
+        return highest;
     };
     switch (which) {
     case MenuBarUsageBucket::fiveHour:
@@ -28,7 +28,13 @@ std::optional<double> utilizationFor(const QList<UsageBucket>& buckets, MenuBarU
     case MenuBarUsageBucket::highest:
         break;
     }
-    return highest->utilization;
+    return highest;
+}
+
+std::optional<double> utilizationFor(const QList<UsageBucket>& buckets, MenuBarUsageBucket which)
+{
+    const UsageBucket* bucket = bucketFor(buckets, which);
+    return bucket ? std::optional<double>(bucket->utilization) : std::nullopt;
 }
 
 UsageModelMenuBarUsage::UsageModelMenuBarUsage(UsageViewModel& model, const Clock& clock, QObject* parent)

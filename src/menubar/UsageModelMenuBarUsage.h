@@ -31,5 +31,7 @@ private:
 };
 
 /// The bucket the menu bar shows: "five_hour" or "seven_day" by key, else the highest; the highest is the
-/// first bucket greater than every earlier one. Nothing for an empty list.
+/// first bucket greater than every earlier one. Null for an empty list; otherwise points into `buckets`.
+const UsageBucket* bucketFor(const QList<UsageBucket>& buckets, MenuBarUsageBucket which);
+/// The utilisation of `bucketFor`; nothing for an empty list.
 std::optional<double> utilizationFor(const QList<UsageBucket>& buckets, MenuBarUsageBucket which);

@@ -14,9 +14,10 @@
 #include "platform/KeyboardCapture.h"
 #include "platform/LoginItem.h"
 #include "platform/OutsideClickMonitor.h"
-#include "platform/ShortcutsTool.h"
+#include "platform/ScriptsFolder.h"
 #include "platform/StatusBar.h"
 #include "platform/SystemControl.h"
+#include "platform/ToplevelWindows.h"
 #include "platform/WakeMonitor.h"
 
 Platform::Platform() = default;

@@ -12,7 +12,7 @@ class KeyInjector;
 class Desktop;
 class SystemControl;
 class DisplayConfig;
-class ShortcutsTool;
+class ScriptsFolder;
 class CredentialSource;
 class Clipboard;
 class FileChooser;
@@ -21,6 +21,7 @@ class KeyboardCapture;
 class OutsideClickMonitor;
 class Compositing;
 class ApplicationCatalog;
+class ToplevelWindows;
 
 /// The platform services the application needs, built once by `makePlatform()` and handed to the
 /// composition root. Each interface has a Linux backend in platform/linux and a fake in tests/support.
@@ -35,7 +36,7 @@ struct Platform
     std::unique_ptr<Desktop> desktop;
     std::unique_ptr<SystemControl> systemControl;
     std::unique_ptr<DisplayConfig> displayConfig;
-    std::unique_ptr<ShortcutsTool> shortcutsTool;
+    std::unique_ptr<ScriptsFolder> scriptsFolder;
     std::unique_ptr<Clipboard> clipboard;
     std::unique_ptr<FileChooser> fileChooser;
     /// Recording shortcuts: the keyboard grab and the reading of pressed keys.
@@ -46,6 +47,8 @@ struct Platform
     std::unique_ptr<LoginItem> loginItem;
     /// Presses outside the floating windows; missing where the session does not let us see them.
     std::unique_ptr<OutsideClickMonitor> outsideClicks;
+    /// The desktop's open windows and the focused one; missing where the desktop does not show them to us.
+    std::unique_ptr<ToplevelWindows> toplevelWindows;
     /// Whether windows may be translucent; missing means they may not.
     std::unique_ptr<Compositing> compositing;
     /// Shared with the threads that read it, which may outlive the platform when a read hangs.

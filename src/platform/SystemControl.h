@@ -1,7 +1,15 @@
 #pragma once
 
+#include <QtGlobal>
+
 #include <functional>
 #include <optional>
+
+/// The controls a desktop may lack.
+enum class SystemFeature {
+    DisplayOff,
+    ScreenSaver,
+};
 
 /// Sound, screen and session controls of the desktop. Every operation returns at once; its outcome, when a
 /// caller wants it, arrives later on the calling thread (a missing tool is a failure like any other).
@@ -11,6 +19,13 @@ public:
     using Done = std::function<void(bool ok)>;
 
     virtual ~SystemControl() = default;
+
+    /// False when this desktop offers no way to do `feature` (the action then only beeps).
+    virtual bool offers(SystemFeature feature) const
+    {
+        Q_UNUSED(feature)
+        return true;
+    }
 
     /// Mutes the output, or unmutes it when muted.
     virtual void toggleMute(Done done = {}) = 0;

@@ -1,12 +1,12 @@
 #include "screens/BindingScreenServices.h"
 
 #include "platform/Desktop.h"
-#include "platform/ShortcutsTool.h"
+#include "platform/ScriptsFolder.h"
 
 #include <QDir>
 #include <QUrl>
 
-BindingScreenServices::BindingScreenServices(KeyBindingStore& store, ShortcutsTool& scripts, Desktop& desktop,
+BindingScreenServices::BindingScreenServices(KeyBindingStore& store, ScriptsFolder& scripts, Desktop& desktop,
                                              FileChooser& fileChooser, Clipboard& clipboard,
                                              ApplicationCatalog& applications, QObject* parent)
     : QObject(parent), m_store(store), m_scripts(scripts), m_desktop(desktop), m_fileChooser(fileChooser),

@@ -11,7 +11,7 @@ class Clipboard;
 class Desktop;
 class FileChooser;
 class KeyBindingStore;
-class ShortcutsTool;
+class ScriptsFolder;
 
 /// What the links and AI screens work with: the binding store and the platform services their editors use
 /// (scripts, applications, files, the clipboard). Lives as long as the application; the screens' models, which
@@ -23,12 +23,12 @@ class BindingScreenServices : public QObject
     Q_OBJECT
 
 public:
-    BindingScreenServices(KeyBindingStore& store, ShortcutsTool& scripts, Desktop& desktop, FileChooser& fileChooser,
+    BindingScreenServices(KeyBindingStore& store, ScriptsFolder& scripts, Desktop& desktop, FileChooser& fileChooser,
                           Clipboard& clipboard, ApplicationCatalog& applications, QObject* parent = nullptr);
     ~BindingScreenServices() override;
 
     KeyBindingStore& store() const { return m_store; }
-    ShortcutsTool& scripts() const { return m_scripts; }
+    ScriptsFolder& scripts() const { return m_scripts; }
     Desktop& desktop() const { return m_desktop; }
     FileChooser& fileChooser() const { return m_fileChooser; }
     Clipboard& clipboard() const { return m_clipboard; }
@@ -51,6 +51,17 @@ public:
         });
     }
 
+    /// Whether this desktop can do a system action (the links screen marks the ones it cannot); all can
+    /// until set.
+    void setSystemActionSupport(std::function<bool(const QString& rawValue)> supports)
+    {
+        m_systemActionSupport = std::move(supports);
+    }
+    bool supportsSystemAction(const QString& rawValue) const
+    {
+        return !m_systemActionSupport || m_systemActionSupport(rawValue);
+    }
+
     /// Shows the scripts folder in the file manager, creating it first when it does not exist yet.
     bool openScriptsFolder();
 
@@ -61,10 +72,11 @@ public:
 
 private:
     KeyBindingStore& m_store;
-    ShortcutsTool& m_scripts;
+    ScriptsFolder& m_scripts;
     Desktop& m_desktop;
     FileChooser& m_fileChooser;
     Clipboard& m_clipboard;
     ApplicationCatalog& m_applications;
+    std::function<bool(const QString&)> m_systemActionSupport;
     QThreadPool m_pool;
 };

@@ -27,6 +27,11 @@ void KeypadPulse::setBle(QObject* ble)
         const int slot = metaObject()->indexOfSlot(QMetaObject::normalizedSignature("onKeyPressed(qint64,qint64)"));
         if (signal >= 0)
             connect(m_ble, meta->method(signal), this, metaObject()->method(slot));
+        // A press that a script simulates lights its key too.
+        const int simulated = meta->indexOfSignal(QMetaObject::normalizedSignature("simulatedPress(qint64)"));
+        const int light = metaObject()->indexOfSlot(QMetaObject::normalizedSignature("onSimulatedPress(qint64)"));
+        if (simulated >= 0)
+            connect(m_ble, meta->method(simulated), this, metaObject()->method(light));
     }
     Q_EMIT bleChanged();
     // Set after the view was shown (rare): the last press is delivered like a fresh subscription's.
@@ -51,6 +56,11 @@ void KeypadPulse::componentComplete()
 void KeypadPulse::onKeyPressed(qint64 position, qint64 raw)
 {
     Q_UNUSED(raw);
+    light(position);
+}
+
+void KeypadPulse::onSimulatedPress(qint64 position)
+{
     light(position);
 }
 

@@ -12,7 +12,8 @@
 /// after a key press of this run replays that last press once when it is first shown.
 ///
 /// `ble` is the keypad link (or a stand-in with the same shape), which the screen passes in: a
-/// `keyPressed(qint64 position, qint64 raw)` signal for the presses, and for the replay a `lastKeyEvent`
+/// `keyPressed(qint64 position, qint64 raw)` signal for the presses (and, when it has one,
+/// `simulatedPress(qint64 position)` for presses a script made), and for the replay a `lastKeyEvent`
 /// property holding a `KeyEvent` (null before the first press) and `positionForRaw(qint64)`.
 class KeypadPulse : public QObject, public QQmlParserStatus
 {
@@ -46,6 +47,7 @@ Q_SIGNALS:
 
 private Q_SLOTS:
     void onKeyPressed(qint64 position, qint64 raw);
+    void onSimulatedPress(qint64 position);
 
 private:
     void replayLastPress();

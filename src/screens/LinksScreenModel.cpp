@@ -1,6 +1,7 @@
 #include "screens/LinksScreenModel.h"
 
 #include "bindings/ActionTexts.h"
+#include "bindings/SystemAction.h"
 #include "core/BuildConfig.h"
 #include "platform/Clipboard.h"
 #include "platform/Desktop.h"
@@ -48,7 +49,8 @@ const QStringList& LinksScreenModel::kinds()
 
 const QStringList& LinksScreenModel::focusScriptNames()
 {
-    static const QStringList names{QStringLiteral("Rizovo 방해금지 켜기"), QStringLiteral("Rizovo 방해금지 끄기")};
+    static const QStringList names{SystemAction(SystemAction::focusOn).scriptName(),
+                                   SystemAction(SystemAction::focusOff).scriptName()};
     return names;
 }
 
@@ -124,7 +126,7 @@ QString LinksScreenModel::markedScript() const
 {
     const auto action = selectedAction();
     const LinkAction* link = action ? action->linkAction() : nullptr;
-    return link && link->kind() == LinkAction::Kind::runShortcut ? link->name() : QString();
+    return link && link->kind() == LinkAction::Kind::runScript ? link->name() : QString();
 }
 
 QString LinksScreenModel::markedSystem() const
@@ -134,15 +136,22 @@ QString LinksScreenModel::markedSystem() const
     return link && link->kind() == LinkAction::Kind::system ? link->systemAction().rawValue() : QString();
 }
 
+QString LinksScreenModel::unsupportedDetail()
+{
+    return QStringLiteral("이 데스크톱에서는 지원하지 않아요");
+}
+
 QVariantList LinksScreenModel::systemGroups() const
 {
     QVariantList groups;
     for (const SystemAction::Group group : SystemAction::allGroups()) {
         QVariantList actions;
         for (const SystemAction& action : SystemAction::actions(group)) {
+            // A row the desktop cannot do says so, and stays bindable (the binding may move to another desktop).
+            const bool supported = !services() || services()->supportsSystemAction(action.rawValue());
             actions << QVariantMap{{QStringLiteral("rawValue"), action.rawValue()},
                                    {QStringLiteral("title"), action.title()},
-                                   {QStringLiteral("detail"), action.detail()},
+                                   {QStringLiteral("detail"), supported ? action.detail() : unsupportedDetail()},
                                    {QStringLiteral("symbol"), action.symbol()}};
         }
         groups << QVariantMap{{QStringLiteral("rawValue"), SystemAction::rawValue(group)},
@@ -186,7 +195,7 @@ void LinksScreenModel::loadFields()
         setKind(QStringLiteral("file"));
         setFilePath(link->path());
         break;
-    case LinkAction::Kind::runShortcut:
+    case LinkAction::Kind::runScript:
         setKind(QStringLiteral("shortcut"));
         break;
     case LinkAction::Kind::system:
@@ -242,7 +251,7 @@ void LinksScreenModel::choose(bool folder)
 void LinksScreenModel::bindScript(const QString& name)
 {
     if (!name.isEmpty())
-        bindSelected(KeyAction::link(LinkAction::runShortcut(name)));
+        bindSelected(KeyAction::link(LinkAction::runScript(name)));
 }
 
 void LinksScreenModel::bindSystem(const QString& rawValue)

@@ -66,6 +66,8 @@ public:
     QString markedScript() const;
     QString markedSystem() const;
     QVariantList systemGroups() const;
+    /// The detail of a system action this desktop cannot do.
+    static QString unsupportedDetail();
     QVariantList focusScripts() const;
 
     Q_INVOKABLE void connectApp();

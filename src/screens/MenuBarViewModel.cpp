@@ -2,6 +2,7 @@
 
 #include "core/SymbolCatalog.h"
 #include "core/UserDefaults.h"
+#include "menubar/AppKeys.h"
 #include "menubar/MenuBarUsage.h"
 #include "menubar/SquareStatusIcon.h"
 #include "menubar/StatusImage.h"
@@ -13,9 +14,9 @@
 
 namespace {
 
-const QString kShowDock = QStringLiteral("app.showDockIcon");
-const QString kRunInBackground = QStringLiteral("app.runInBackground");
-const QString kOpenWindowAtLaunch = QStringLiteral("app.openWindowAtLaunch");
+const QString kShowDock = QLatin1String(AppKeys::showDockIcon);
+const QString kRunInBackground = QLatin1String(AppKeys::runInBackground);
+const QString kOpenWindowAtLaunch = QLatin1String(AppKeys::openWindowAtLaunch);
 
 struct Slider
 {
@@ -69,7 +70,7 @@ MenuBarViewModel::MenuBarViewModel(UserDefaults& defaults, MenuBarUsage& usage, 
       m_usageIsFresh(std::move(usageIsFresh))
 {
     connect(&m_defaults, &UserDefaults::changed, this, [this](const QString& key) {
-        if (key.startsWith(QLatin1String("menuBar.")) || key.startsWith(QLatin1String("app."))) {
+        if (key.startsWith(QLatin1String(MenuBarKeys::prefix)) || key.startsWith(QLatin1String(AppKeys::prefix))) {
             Q_EMIT settingsChanged();
             ++m_revision;
             Q_EMIT previewChanged();
@@ -395,4 +396,18 @@ QString MenuBarViewModel::previewDescription() const
     if (const std::optional<double> value = previewNumber(); value && current.showsUsage())
         text += QStringLiteral(", ") + UsageTexts::percentText(*value);
     return text;
+}
+
+QString MenuBarViewModel::showDockDetail() const
+{
+    return m_windowListedWhileOpen ? QStringLiteral("Wayland에서는 창이 열려 있는 동안 작업 표시줄에 나와요")
+                                   : QStringLiteral("끄면 창이 작업 표시줄과 창 전환 목록에 나오지 않아요");
+}
+
+void MenuBarViewModel::setWindowListedWhileOpen(bool listed)
+{
+    if (listed == m_windowListedWhileOpen)
+        return;
+    m_windowListedWhileOpen = listed;
+    Q_EMIT showDockDetailChanged();
 }

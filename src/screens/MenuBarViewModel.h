@@ -50,6 +50,8 @@ class MenuBarViewModel : public QObject
     Q_PROPERTY(bool launchAtLogin READ launchAtLogin WRITE setLaunchAtLogin NOTIFY launchAtLoginChanged)
     /// False where the system offers no login item: the switch is disabled.
     Q_PROPERTY(bool launchAtLoginAvailable READ launchAtLoginAvailable CONSTANT)
+    /// The detail of the taskbar switch: on Wayland the desktop lists every open window, so it says so.
+    Q_PROPERTY(QString showDockDetail READ showDockDetail NOTIFY showDockDetailChanged)
 
     /// The choices of each segmented row: lists of { value, title }.
     Q_PROPERTY(QVariantList styleOptions READ styleOptions CONSTANT)
@@ -147,6 +149,9 @@ public:
     /// Registers or unregisters the login item; when that fails the switch shows the status read back.
     void setLaunchAtLogin(bool on);
     bool launchAtLoginAvailable() const { return m_loginItem != nullptr; }
+    QString showDockDetail() const;
+    /// True where the desktop lists our window while it is open whatever its type (Wayland); set at start.
+    void setWindowListedWhileOpen(bool listed);
 
     QVariantList styleOptions() const;
     QVariantList bucketOptions() const;
@@ -182,6 +187,7 @@ public:
     Q_INVOKABLE void appeared();
 
 Q_SIGNALS:
+    void showDockDetailChanged();
     /// A setting of this screen changed (from here or elsewhere).
     void settingsChanged();
     void launchAtLoginChanged();
@@ -203,6 +209,7 @@ private:
     UserDefaults& m_defaults;
     MenuBarUsage& m_usage;
     LoginItem* m_loginItem;
+    bool m_windowListedWhileOpen = false;
     std::function<bool()> m_usageIsFresh;
     bool m_launchAtLogin = false;
     bool m_dark = false;

@@ -1,6 +1,6 @@
 #include "screens/ScriptList.h"
 
-#include "platform/ShortcutsTool.h"
+#include "platform/ScriptsFolder.h"
 #include "screens/BindingScreenServices.h"
 
 ScriptList::ScriptList(QObject* parent) : QObject(parent) {}
@@ -9,11 +9,11 @@ void ScriptList::reload()
 {
     if (!m_services)
         return;
-    ShortcutsTool& tool = m_services->scripts();
+    ScriptsFolder& tool = m_services->scripts();
     if (m_running++ == 0)
         Q_EMIT loadingChanged();
     m_services->runInBackground<QStringList>(
-        this, [&tool] { return tool.listShortcuts(); }, [this](const QStringList& names) { finished(names); });
+        this, [&tool] { return tool.listScripts(); }, [this](const QStringList& names) { finished(names); });
 }
 
 void ScriptList::finished(const QStringList& names)

@@ -1,5 +1,6 @@
 #include "screens/SettingsModel.h"
 
+#include "bindings/DeckActionRunner.h"
 #include "bindings/KeyBindingStore.h"
 #include "core/UserDefaults.h"
 #include "platform/FileChooser.h"
@@ -10,19 +11,19 @@ SettingsModel::SettingsModel(UserDefaults& defaults, ProfileStore& profile, KeyB
     : QObject(parent), m_defaults(defaults), m_profile(profile), m_bindings(bindings), m_chooser(chooser)
 {
     connect(&m_defaults, &UserDefaults::changed, this, [this](const QString& key) {
-        if (key == QLatin1String(preferWebChatKey))
+        if (key == QLatin1String(DeckActionRunner::preferWebChatKey))
             Q_EMIT preferWebChatChanged();
     });
 }
 
 bool SettingsModel::preferWebChat() const
 {
-    return m_defaults.boolValue(QLatin1String(preferWebChatKey), false);
+    return m_defaults.boolValue(QLatin1String(DeckActionRunner::preferWebChatKey), false);
 }
 
 void SettingsModel::setPreferWebChat(bool value)
 {
-    m_defaults.setBool(QLatin1String(preferWebChatKey), value);
+    m_defaults.setBool(QLatin1String(DeckActionRunner::preferWebChatKey), value);
 }
 
 void SettingsModel::choosePicture()

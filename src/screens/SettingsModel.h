@@ -14,12 +14,11 @@ class UserDefaults;
 class SettingsModel : public QObject
 {
     Q_OBJECT
-    /// Chats always open in the browser; stored under "preferWebChat" (false when never written).
+    /// Chats always open in the browser; stored under the deck's `DeckActionRunner::preferWebChatKey` (false when
+    /// never written).
     Q_PROPERTY(bool preferWebChat READ preferWebChat WRITE setPreferWebChat NOTIFY preferWebChatChanged)
 
 public:
-    static constexpr const char* preferWebChatKey = "preferWebChat";
-
     /// `chooser` may be null (no chooser on this system): "사진 변경" then does nothing.
     SettingsModel(UserDefaults& defaults, ProfileStore& profile, KeyBindingStore& bindings, FileChooser* chooser,
                   QObject* parent = nullptr);

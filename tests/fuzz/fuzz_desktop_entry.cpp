@@ -1,5 +1,5 @@
 #include "FuzzInput.h"
-#include "platform/linux/DesktopEntry.h"
+#include "platform/linux/xdg/DesktopEntry.h"
 
 // Desktop files come from any package or user on the machine; their Exec line becomes a program and its
 // arguments.

@@ -5,6 +5,8 @@
 # any user can use) once sway accepts clients, then "SWAYSOCK=PATH" (its IPC socket, for swaymsg), then runs
 # until its standard input ends or it is terminated, and removes the folder.
 #   tests/harness/headless-sway.sh < /dev/null   # or keep stdin open for as long as sway should run
+# HEADLESS_SWAY_OUTPUTS=N makes N outputs of 1024x768 side by side (default 1); HEADLESS_SWAY_DEBUG=1 makes sway
+# log at debug level into sway.log beside the socket, where tests read what it was asked to do.
 # With RIZOVO_SWAY_BAR set, sway runs a swaybar at the top with that text as its "colors { … }" block (e.g.
 # "background #000000"), and DBUS_SESSION_BUS_ADDRESS, when set, is passed on: swaybar is then a
 # StatusNotifierItem host (watcher and host) on that bus.
@@ -21,6 +23,7 @@ config="$runtime/config"
 cat > "$config" <<'CONFIG'
 xwayland disable
 output HEADLESS-1 resolution 1024x768
+output HEADLESS-2 resolution 1024x768
 default_border none
 focus_on_window_activation focus
 CONFIG
@@ -28,6 +31,12 @@ if [ -n "${RIZOVO_SWAY_BAR:-}" ]; then
   printf 'bar {\n  position top\n  colors {\n    %s\n  }\n}\n' "$RIZOVO_SWAY_BAR" >> "$config"
 fi
 chmod 644 "$config"
+
+debug=""
+if [ "${HEADLESS_SWAY_DEBUG:-0}" = 1 ]; then
+  debug="-d"
+  chmod 755 "$runtime" # the log is read by the test, which may run as another user than sway
+fi
 
 sway_pid=""
 cleanup() {
@@ -43,8 +52,8 @@ trap 'exit 0' TERM INT HUP
 session_bus=""
 [ -n "${DBUS_SESSION_BUS_ADDRESS:-}" ] && session_bus="DBUS_SESSION_BUS_ADDRESS=$DBUS_SESSION_BUS_ADDRESS"
 env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME="$runtime" XDG_RUNTIME_DIR="$runtime" $session_bus \
-  WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman WLR_HEADLESS_OUTPUTS=1 \
-  $run_as sway -c "$config" > "$runtime/sway.log" 2>&1 &
+  WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman WLR_HEADLESS_OUTPUTS="${HEADLESS_SWAY_OUTPUTS:-1}" \
+  $run_as sway $debug -c "$config" > "$runtime/sway.log" 2>&1 &
 sway_pid=$!
 
 # The sockets appear once sway listens: wayland-N for clients, sway-ipc.UID.PID.sock for swaymsg.

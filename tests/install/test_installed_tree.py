@@ -160,6 +160,7 @@ class InstalledTree(unittest.TestCase):
             "bin/rizovo",
             "share/applications/%s.desktop" % APP_ID,
             "share/metainfo/%s.metainfo.xml" % APP_ID,
+            "share/dbus-1/interfaces/com.rizovo.Rizovo1.xml",
             "share/icons/hicolor/scalable/apps/%s.svg" % APP_ID,
             "share/doc/rizovo/copyright",
             "share/doc/rizovo/changelog.gz",
@@ -184,6 +185,17 @@ class InstalledTree(unittest.TestCase):
                                 capture_output=True, text=True)
         self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
         self.assertNotRegex(result.stdout, r"(?m)^[EW]: ", "errors or warnings:\n" + result.stdout)
+
+    def test_dbus_interface_is_valid_introspection_data(self):
+        path = os.path.join(self.share, "dbus-1/interfaces/com.rizovo.Rizovo1.xml")
+        dtd = "/usr/share/xml/dbus-1/introspect.dtd"  # from libdbus-1-dev
+        if not os.path.exists(dtd) or not shutil.which("xmllint"):
+            self.skipTest("xmllint or the D-Bus introspection DTD is not installed")
+        result = subprocess.run(["xmllint", "--noout", "--nonet", "--dtdvalid", dtd, path],
+                                capture_output=True, text=True)
+        self.assertEqual((result.returncode, result.stdout + result.stderr), (0, ""))
+        interface = ET.parse(path).getroot().find("interface")
+        self.assertEqual(interface.get("name"), "com.rizovo.Rizovo1")
 
     def test_desktop_entry_fields(self):
         entry = read_desktop_entry(self.entry_path)

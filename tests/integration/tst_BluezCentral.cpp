@@ -3,8 +3,8 @@
 #include "PrivateSystemBus.h"
 #include "TestTimeouts.h"
 #include "platform/KeypadIdentity.h"
-#include "platform/linux/BluezAddress.h"
-#include "platform/linux/BluezCentral.h"
+#include "platform/linux/bluez/BluezAddress.h"
+#include "platform/linux/bluez/BluezCentral.h"
 
 #include <QDBusMessage>
 #include <QDBusVariant>

@@ -7,9 +7,9 @@
 #include "core/Clock.h"
 #include "keypad/BLEManager.h"
 #include "platform/KeypadIdentity.h"
-#include "platform/linux/BluezAddress.h"
-#include "platform/linux/BluezCentral.h"
-#include "platform/linux/LogindWakeMonitor.h"
+#include "platform/linux/bluez/BluezAddress.h"
+#include "platform/linux/bluez/BluezCentral.h"
+#include "platform/linux/logind/LogindWakeMonitor.h"
 
 #include <QElapsedTimer>
 #include <QProcess>

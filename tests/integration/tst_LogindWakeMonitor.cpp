@@ -2,7 +2,7 @@
 #include "HarnessProcess.h"
 #include "PrivateSystemBus.h"
 #include "TestTimeouts.h"
-#include "platform/linux/LogindWakeMonitor.h"
+#include "platform/linux/logind/LogindWakeMonitor.h"
 
 #include <QCoreApplication>
 #include <QDBusMessage>

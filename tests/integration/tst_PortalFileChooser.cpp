@@ -4,7 +4,7 @@
 #include "HarnessProcess.h"
 #include "PrivateSystemBus.h"
 #include "TestTimeouts.h"
-#include "platform/linux/PortalFileChooser.h"
+#include "platform/linux/portal/PortalFileChooser.h"
 
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>

@@ -5,7 +5,7 @@
 #include "PrivateSystemBus.h"
 #include "TestTimeouts.h"
 #include "platform/ModifierFlags.h"
-#include "platform/linux/PortalKeyInjector.h"
+#include "platform/linux/portal/PortalKeyInjector.h"
 
 #include <QDBusMessage>
 #include <QDeadlineTimer>

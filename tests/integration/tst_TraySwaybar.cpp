@@ -102,10 +102,10 @@ private Q_SLOTS:
         registerDBusMenuTypes();
         m_bus = std::make_unique<PrivateSystemBus>();
         QVERIFY(m_bus->isRunning());
-        QProcessEnvironment script;
-        script.insert(QStringLiteral("RIZOVO_SWAY_BAR"), QStringLiteral("background #000000"));
-        script.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_bus->address());
-        if (!m_sway.start(script))
+        HeadlessSway::Options options;
+        options.bar = QStringLiteral("background #000000");
+        options.sessionBus = m_bus->address();
+        if (!m_sway.start(options))
             QSKIP(qPrintable(m_sway.error()));
         m_control = m_bus->connect();
         // swaybar owns the watcher once it runs.

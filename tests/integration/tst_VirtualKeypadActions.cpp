@@ -140,7 +140,7 @@ private Q_SLOTS:
         bindings.insert(2, KeyAction::shortcut({21, 0x120000, QStringLiteral("⇧⌘4")}));
         bindings.insert(3, KeyAction::link(LinkAction::openURL(QStringLiteral("  example.com/path "))));
         bindings.insert(4, KeyAction::macro(MacroAction::openURL(QStringLiteral(" \n "))));
-        bindings.insert(5, KeyAction::link(LinkAction::runShortcut(QStringLiteral("백업 스크립트"))));
+        bindings.insert(5, KeyAction::link(LinkAction::runScript(QStringLiteral("백업 스크립트"))));
         QFile settings(config + QStringLiteral("/Rizovo/Rizovo.conf"));
         QVERIFY(settings.open(QIODevice::WriteOnly));
         settings.write("[General]\napp.openWindowAtLaunch=false\nKeyBindingStore.bindings=\"" +

@@ -6,8 +6,8 @@
 #include "WaylandUserKeyboard.h"
 #include "X11Receiver.h"
 #include "platform/ModifierFlags.h"
-#include "platform/linux/WaylandKeyInjector.h"
-#include "platform/linux/WaylandLayoutKeysyms.h"
+#include "platform/linux/wayland/WaylandKeyInjector.h"
+#include "platform/linux/wayland/WaylandLayoutKeysyms.h"
 
 #include <QJsonArray>
 #include <QRandomGenerator>

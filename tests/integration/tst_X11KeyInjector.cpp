@@ -4,7 +4,7 @@
 #include "X11Receiver.h"
 #include "XvfbServer.h"
 #include "platform/ModifierFlags.h"
-#include "platform/linux/X11KeyInjector.h"
+#include "platform/linux/x11/X11KeyInjector.h"
 
 #include <QJsonArray>
 #include <QProcess>

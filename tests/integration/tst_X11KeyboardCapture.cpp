@@ -5,9 +5,9 @@
 #include "X11Receiver.h"
 #include "XvfbServer.h"
 #include "platform/ModifierFlags.h"
-#include "platform/linux/X11KeyInjector.h"
-#include "platform/linux/X11KeyboardCapture.h"
-#include "platform/linux/X11Keymap.h"
+#include "platform/linux/x11/X11KeyInjector.h"
+#include "platform/linux/x11/X11KeyboardCapture.h"
+#include "platform/linux/x11/X11Keymap.h"
 #include "screens/ShortcutRecorder.h"
 
 #include <QJsonArray>

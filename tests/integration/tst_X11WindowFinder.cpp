@@ -4,8 +4,8 @@
 
 #include "TestTimeouts.h"
 #include "XvfbServer.h"
-#include "platform/linux/X11WindowFinder.h"
-#include "platform/linux/XdgDesktop.h"
+#include "platform/linux/x11/X11WindowFinder.h"
+#include "platform/linux/xdg/XdgDesktop.h"
 
 #include <QCoreApplication>
 #include <QDir>

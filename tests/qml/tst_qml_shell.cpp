@@ -7,7 +7,7 @@
 #include "FakeKeyboardCapture.h"
 #include "FakeLoginItem.h"
 #include "FakeMenuBarUsage.h"
-#include "FakeShortcutsTool.h"
+#include "FakeScriptsFolder.h"
 #include "KeypadLinkFixture.h"
 #include "TestSettings.h"
 #include "bindings/KeyBindingStore.h"
@@ -368,7 +368,7 @@ public:
 private:
     KeyBindingStore& m_store;
     UserDefaults& m_defaults;
-    FakeShortcutsTool m_scripts;
+    FakeScriptsFolder m_scripts;
     FakeDesktop m_desktop;
     FakeFileChooser m_chooser;
     FakeClipboard m_clipboard;

@@ -249,7 +249,7 @@ void bindExamples(KeyBindingStore& store)
     store.set(KeyAction::link(LinkAction::openURL(QStringLiteral("https://claude.ai/new"))), 2);
     store.set(KeyAction::link(LinkAction::system(SystemAction::muteToggle)), 3);
     store.set(KeyAction::macro(MacroAction::typeText(QStringLiteral("안녕하세요, 좋은 아침입니다"), true)), 5);
-    store.set(KeyAction::link(LinkAction::runShortcut(QStringLiteral("백업하기"))), 6);
+    store.set(KeyAction::link(LinkAction::runScript(QStringLiteral("백업하기"))), 6);
     store.set(KeyAction::shortcut({0x08, 0x100000, QStringLiteral("⌘C")}), 9);
 }
 

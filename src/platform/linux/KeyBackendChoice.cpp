@@ -1,5 +1,7 @@
 #include "platform/linux/KeyBackendChoice.h"
 
+#include "core/LogCategories.h"
+
 #include <QtGlobal>
 
 KeySession KeySession::fromEnvironment()
@@ -23,7 +25,8 @@ KeyBackend chooseKeyBackend(const KeySession& session, const KeyBackendOffers& o
     if (forced == QLatin1String("portal"))
         return KeyBackend::Portal;
     if (!forced.isEmpty())
-        qWarning("RIZOVO_KEY_BACKEND=%s is not x11, wayland or portal; choosing by the session", qPrintable(forced));
+        qCWarning(lcKeys, "RIZOVO_KEY_BACKEND=%s is not x11, wayland or portal; choosing by the session",
+                  qPrintable(forced));
     if (!session.isWayland())
         return KeyBackend::XTest;
     if (offers.virtualKeyboard && offers.virtualKeyboard())

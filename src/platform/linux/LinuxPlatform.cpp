@@ -1,33 +1,47 @@
 #include "platform/Platform.h"
 
 #include "core/Clock.h"
+#include "core/LogCategories.h"
 #include "platform/BleCentral.h"
 #include "platform/CredentialSource.h"
+#include "platform/ToplevelWindows.h"
 #include "platform/WakeMonitor.h"
-#include "platform/linux/BluezCentral.h"
-#include "platform/linux/ClaudeCredentialsFile.h"
-#include "platform/linux/CommandSystemControl.h"
+#include "platform/linux/DesktopBackendChoice.h"
 #include "platform/linux/KeyBackendChoice.h"
-#include "platform/linux/LogindWakeMonitor.h"
-#include "platform/linux/PortalColorSchemeMonitor.h"
-#include "platform/linux/PortalFileChooser.h"
-#include "platform/linux/PortalKeyInjector.h"
-#include "platform/linux/QtClipboard.h"
-#include "platform/linux/QtFileChooser.h"
-#include "platform/linux/ScriptsFolderShortcutsTool.h"
-#include "platform/linux/SystemBell.h"
 #include "platform/linux/UnavailableKeyInjector.h"
-#include "platform/linux/WaylandKeyInjector.h"
-#include "platform/linux/WaylandLayoutKeysyms.h"
-#include "platform/linux/X11Compositing.h"
-#include "platform/linux/X11KeyInjector.h"
-#include "platform/linux/X11KeyboardCapture.h"
-#include "platform/linux/X11OutsideClickMonitor.h"
-#include "platform/linux/XRandrDisplayConfig.h"
-#include "platform/linux/XdgApplicationCatalog.h"
-#include "platform/linux/XdgAutostartLoginItem.h"
-#include "platform/linux/XdgDesktop.h"
+#include "platform/linux/UnsupportedDisplayConfig.h"
+#include "platform/linux/bluez/BluezCentral.h"
+#include "platform/linux/dbus/DesktopScreenSaver.h"
+#include "platform/linux/dbus/KdeDisplayPower.h"
+#include "platform/linux/dbus/MutterDisplayConfig.h"
+#include "platform/linux/dbus/MutterDisplayPower.h"
+#include "platform/linux/logind/LogindWakeMonitor.h"
+#include "platform/linux/portal/PortalColorSchemeMonitor.h"
+#include "platform/linux/portal/PortalFileChooser.h"
+#include "platform/linux/portal/PortalKeyInjector.h"
+#include "platform/linux/qt/QtClipboard.h"
+#include "platform/linux/qt/QtFileChooser.h"
+#include "platform/linux/system/ClaudeCredentialsFile.h"
+#include "platform/linux/system/CommandSystemControl.h"
+#include "platform/linux/system/SystemBell.h"
 #include "platform/linux/tray/TrayHostStatusBar.h"
+#include "platform/linux/wayland/WaylandClient.h"
+#include "platform/linux/wayland/WaylandDataControlClipboard.h"
+#include "platform/linux/wayland/WaylandKeyInjector.h"
+#include "platform/linux/wayland/WaylandLayoutKeysyms.h"
+#include "platform/linux/wayland/WlrDisplayConfig.h"
+#include "platform/linux/wayland/WlrDisplayPower.h"
+#include "platform/linux/wayland/WlrToplevelWindows.h"
+#include "platform/linux/x11/X11Compositing.h"
+#include "platform/linux/x11/X11KeyInjector.h"
+#include "platform/linux/x11/X11KeyboardCapture.h"
+#include "platform/linux/x11/X11OutsideClickMonitor.h"
+#include "platform/linux/x11/X11SelectionClipboard.h"
+#include "platform/linux/x11/XRandrDisplayConfig.h"
+#include "platform/linux/xdg/XdgApplicationCatalog.h"
+#include "platform/linux/xdg/XdgAutostartLoginItem.h"
+#include "platform/linux/xdg/XdgDesktop.h"
+#include "platform/linux/xdg/XdgScriptsFolder.h"
 #include "platform/virtual/VirtualKeypadCentral.h"
 
 #include <QDBusConnection>
@@ -50,8 +64,11 @@ std::unique_ptr<KeyInjector> makeKeyInjector()
                                   }};
     const KeyBackend backend = chooseKeyBackend(KeySession::fromEnvironment(), offers);
     switch (backend) {
-    case KeyBackend::XTest:
-        return std::make_unique<X11KeyInjector>();
+    case KeyBackend::XTest: {
+        auto x11 = std::make_unique<X11KeyInjector>();
+        x11->setBeep(&SystemBell::ring);
+        return x11;
+    }
     case KeyBackend::VirtualKeyboard:
         if (!virtualKeyboard)
             virtualKeyboard = std::make_unique<WaylandKeyInjector>();
@@ -68,6 +85,90 @@ std::unique_ptr<KeyInjector> makeKeyInjector()
         break;
     }
     return std::make_unique<UnavailableKeyInjector>(KeySendingCause::WaylandUnsupported);
+}
+
+// The desktop services beyond keys, each chosen by what the session offers (see DesktopBackendChoice). The
+// Wayland ones share one connection of their own.
+void addDesktopServices(Platform& platform, const KeySession& session)
+{
+    DesktopOffers offers;
+    offers.wayland = session.isWayland();
+    offers.x11Display = !qEnvironmentVariableIsEmpty("DISPLAY");
+    offers.currentDesktop = qEnvironmentVariable("XDG_CURRENT_DESKTOP");
+    std::shared_ptr<WaylandClient> wayland;
+    if (offers.wayland) {
+        wayland = std::make_shared<WaylandClient>();
+        if (wayland->isConnected()) {
+            offers.dataControl = WaylandDataControlClipboard::isOffered(*wayland);
+            offers.outputPower = WlrDisplayPower::isOffered(*wayland);
+            offers.outputManagement = WlrDisplayConfig::isOffered(*wayland);
+        }
+    }
+    const QDBusConnection sessionBus = QDBusConnection::sessionBus();
+
+    const char* clipboardName = "";
+    switch (chooseClipboardBackend(offers)) {
+    case ClipboardBackend::DataControl:
+        platform.clipboard = std::make_unique<WaylandDataControlClipboard>(wayland);
+        clipboardName = "the compositor's data control";
+        break;
+    case ClipboardBackend::X11Selection:
+        platform.clipboard = std::make_unique<X11SelectionClipboard>();
+        clipboardName = "the X11 selection";
+        break;
+    case ClipboardBackend::QtFocused:
+        platform.clipboard = std::make_unique<QtClipboard>();
+        clipboardName = "Qt, while a window of ours has the focus";
+        break;
+    }
+    qCInfo(lcDesktop, "The clipboard is read through %s", clipboardName);
+
+    auto system = std::make_unique<CommandSystemControl>();
+    switch (chooseDisplayOffBackend(offers)) {
+    case DisplayOffBackend::Dpms:
+        break;
+    case DisplayOffBackend::WlrOutputPower:
+        system->useDisplayPower(std::make_unique<WlrDisplayPower>(wayland));
+        break;
+    case DisplayOffBackend::MutterPowerSave:
+        system->useDisplayPower(std::make_unique<MutterDisplayPower>(sessionBus));
+        break;
+    case DisplayOffBackend::KdeShortcut:
+        system->useDisplayPower(std::make_unique<KdeDisplayPower>(sessionBus));
+        break;
+    case DisplayOffBackend::None:
+        system->useDisplayPower(nullptr);
+        break;
+    }
+    if (chooseScreenSaverBackend(offers) == ScreenSaverBackend::SessionBus) {
+        CommandSystemControl* control = system.get();
+        auto screenSaver = std::make_shared<DesktopScreenSaver>(
+            sessionBus, offers.isGnome(), [control](SystemControl::Done done) { control->lockScreen(done); });
+        system->useScreenSaver([screenSaver](SystemControl::Done done) { screenSaver->start(done); });
+    }
+    platform.systemControl = std::move(system);
+
+    switch (chooseMirroringBackend(offers)) {
+    case MirroringBackend::XRandr:
+        platform.displayConfig = std::make_unique<XRandrDisplayConfig>();
+        break;
+    case MirroringBackend::WlrOutputManagement:
+        platform.displayConfig = std::make_unique<WlrDisplayConfig>(wayland);
+        break;
+    case MirroringBackend::MutterDisplayConfig:
+        platform.displayConfig = std::make_unique<MutterDisplayConfig>(sessionBus);
+        break;
+    case MirroringBackend::None:
+        platform.displayConfig = std::make_unique<UnsupportedDisplayConfig>();
+        break;
+    }
+
+    auto desktop = std::make_unique<XdgDesktop>();
+    if (wayland && wayland->isConnected() && WlrToplevelWindows::isOffered(*wayland)) {
+        platform.toplevelWindows = std::make_unique<WlrToplevelWindows>(wayland);
+        desktop->useToplevelWindows(platform.toplevelWindows.get());
+    }
+    platform.desktop = std::move(desktop);
 }
 
 } // namespace
@@ -91,11 +192,8 @@ Platform makePlatform(const PlatformOptions& options)
     platform.statusBar = std::make_unique<TrayHostStatusBar>(QDBusConnection::sessionBus(), platform.colorScheme.get());
     platform.keyInjector = makeKeyInjector();
     platform.keyboardCapture = std::make_unique<X11KeyboardCapture>();
-    platform.desktop = std::make_unique<XdgDesktop>();
-    platform.systemControl = std::make_unique<CommandSystemControl>();
-    platform.displayConfig = std::make_unique<XRandrDisplayConfig>();
-    platform.shortcutsTool = std::make_unique<ScriptsFolderShortcutsTool>();
-    platform.clipboard = std::make_unique<QtClipboard>();
+    addDesktopServices(platform, KeySession::fromEnvironment());
+    platform.scriptsFolder = std::make_unique<XdgScriptsFolder>();
     // The desktop's own chooser through its portal; Qt's dialog where the session has none.
     platform.fileChooser =
         std::make_unique<PortalFileChooser>(QDBusConnection::sessionBus(), std::make_unique<QtFileChooser>());

@@ -1,6 +1,8 @@
 #include "platform/linux/UnavailableKeyInjector.h"
 
+#include "core/LogCategories.h"
+
 void UnavailableKeyInjector::requestAccess()
 {
-    qWarning("Keyboard input is not available on this session: %s", qPrintable(keySendingShortCause(m_cause)));
+    qCWarning(lcKeys, "Keyboard input is not available on this session: %s", qPrintable(keySendingShortCause(m_cause)));
 }

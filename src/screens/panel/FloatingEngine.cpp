@@ -1,5 +1,7 @@
 #include "screens/panel/FloatingEngine.h"
 
+#include "core/LogCategories.h"
+
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickView>
@@ -31,7 +33,7 @@ std::unique_ptr<QQuickView> FloatingEngine::createView(const QString& fileName, 
     view->setSource(moduleFile(fileName));
     if (view->status() == QQuickView::Error) {
         for (const QQmlError& error : view->errors())
-            qWarning("%s", qPrintable(error.toString()));
+            qCWarning(lcScreens, "%s", qPrintable(error.toString()));
     }
     return view;
 }

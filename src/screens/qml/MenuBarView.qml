@@ -403,7 +403,7 @@ Page {
             objectName: "showDockRow"
             symbol: "dock.rectangle"
             title: "작업 표시줄에 표시"
-            detail: "끄면 창이 작업 표시줄과 창 전환 목록에 나오지 않아요"
+            detail: menuBarView.showDockDetail
             isOn: menuBarView.showDock
             onToggled: (on) => menuBarView.showDock = on
         }

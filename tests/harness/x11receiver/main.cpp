@@ -93,6 +93,9 @@ private:
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    // On Wayland the window's app id; tests that need two different applications' windows set it.
+    if (const QString appId = qEnvironmentVariable("RIZOVO_RECEIVER_APP_ID"); !appId.isEmpty())
+        QGuiApplication::setDesktopFileName(appId);
     Receiver receiver;
     receiver.show();
     receiver.activateWindow();

@@ -48,7 +48,7 @@ QString FakeActionRunner::describe(const LinkAction& action)
         return QStringLiteral("openURL ") + action.text();
     case LinkAction::Kind::openFile:
         return QStringLiteral("openFile ") + action.path();
-    case LinkAction::Kind::runShortcut:
+    case LinkAction::Kind::runScript:
         return QStringLiteral("runShortcut ") + action.name();
     case LinkAction::Kind::system:
         return QStringLiteral("system ") + action.systemAction().rawValue();

@@ -18,6 +18,10 @@ public:
     void runMacro(const MacroAction& action) override;
     void runLink(const LinkAction& action) override;
     bool isBusy() const override { return m_busy; }
+    void setUsagePanel(UsagePanelToggle* panel) override { m_usagePanel = panel; }
+
+    /// The panel handed over by `setUsagePanel`.
+    UsagePanelToggle* usagePanel() const { return m_usagePanel; }
 
     /// The calls so far, one line each.
     const QStringList& calls() const { return m_calls; }
@@ -34,4 +38,5 @@ public:
 private:
     QStringList m_calls;
     bool m_busy = false;
+    UsagePanelToggle* m_usagePanel = nullptr;
 };

@@ -10,6 +10,7 @@
 class FakeDisplayConfig : public DisplayConfig
 {
 public:
+    bool canMirror() const override { return mirroringOffered; }
     QList<DisplayId> onlineDisplays() const override { return displays; }
     DisplayId mainDisplay() const override { return main; }
     bool isInMirrorSet(DisplayId display) const override { return mirrored.contains(display); }
@@ -20,6 +21,7 @@ public:
     QList<DisplayId> displays{1};
     DisplayId main = 1;
     QSet<DisplayId> mirrored;
+    bool mirroringOffered = true;
 
 private:
     QStringList m_calls;

@@ -20,8 +20,11 @@ public:
     void openDisplaySettings(Done done) override { answer(QStringLiteral("openDisplaySettings"), done); }
 
     const QStringList& calls() const { return m_calls; }
+    bool offers(SystemFeature feature) const override { return !missing.contains(feature); }
 
     QSet<QString> failing;
+    /// What this desktop offers no way to do.
+    QSet<SystemFeature> missing;
     std::optional<int> volume = 50;
 
 private:

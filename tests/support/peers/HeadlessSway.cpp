@@ -5,6 +5,9 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QStandardPaths>
 
 #include <unistd.h>
@@ -20,7 +23,7 @@ HeadlessSway::~HeadlessSway()
     }
 }
 
-bool HeadlessSway::start(const QProcessEnvironment& script)
+bool HeadlessSway::start(const Options& options)
 {
     if (QStandardPaths::findExecutable(QStringLiteral("sway")).isEmpty()) {
         m_error = QStringLiteral("sway is not installed");
@@ -28,10 +31,16 @@ bool HeadlessSway::start(const QProcessEnvironment& script)
     }
     const QString path = qEnvironmentVariable("RIZOVO_HARNESS_DIR") + QStringLiteral("/headless-sway.sh");
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    // Only what the caller gives: a bus of the test's environment would reach sway otherwise.
+    // Only what the options give: a bus of the test's environment would reach sway otherwise.
     environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
     environment.remove(QStringLiteral("RIZOVO_SWAY_BAR"));
-    environment.insert(script);
+    environment.insert(QStringLiteral("HEADLESS_SWAY_OUTPUTS"), QString::number(options.outputs));
+    environment.insert(QStringLiteral("HEADLESS_SWAY_DEBUG"),
+                       options.debugLog ? QStringLiteral("1") : QStringLiteral("0"));
+    if (!options.bar.isEmpty())
+        environment.insert(QStringLiteral("RIZOVO_SWAY_BAR"), options.bar);
+    if (!options.sessionBus.isEmpty())
+        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), options.sessionBus);
     m_process.setProcessEnvironment(environment);
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_process.start(QStringLiteral("/bin/sh"), {path});
@@ -81,4 +90,51 @@ QProcessEnvironment HeadlessSway::clientEnvironment() const
     QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
     return environment;
+}
+
+QByteArray HeadlessSway::log() const
+{
+    QFile file(QFileInfo(m_socket).dir().filePath(QStringLiteral("sway.log")));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QJsonDocument HeadlessSway::message(const QString& type, const QString& command) const
+{
+    const QDir runtime = QFileInfo(m_socket).dir();
+    const QStringList sockets = runtime.entryList({QStringLiteral("sway-ipc.*.sock")}, QDir::System);
+    if (sockets.isEmpty())
+        return {};
+    QProcess swaymsg;
+    QStringList arguments{QStringLiteral("-s"), runtime.filePath(sockets.first()), QStringLiteral("-r")};
+    if (command.isEmpty())
+        arguments << QStringLiteral("-t") << type;
+    else
+        arguments << command;
+    swaymsg.start(QStringLiteral("swaymsg"), arguments);
+    if (!swaymsg.waitForFinished(testTimeout(5000)))
+        return {};
+    return QJsonDocument::fromJson(swaymsg.readAllStandardOutput());
+}
+
+namespace {
+
+QString focusedIn(const QJsonObject& node)
+{
+    if (node.value(QStringLiteral("focused")).toBool() && node.contains(QStringLiteral("app_id")))
+        return node.value(QStringLiteral("app_id")).toString();
+    for (const char* key : {"nodes", "floating_nodes"}) {
+        for (const QJsonValue& child : node.value(QLatin1String(key)).toArray()) {
+            const QString found = focusedIn(child.toObject());
+            if (!found.isEmpty())
+                return found;
+        }
+    }
+    return {};
+}
+
+} // namespace
+
+QString HeadlessSway::focusedAppId() const
+{
+    return focusedIn(message(QStringLiteral("get_tree")).object());
 }

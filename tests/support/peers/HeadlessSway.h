@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QJsonDocument>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
@@ -15,9 +16,26 @@ public:
     HeadlessSway(const HeadlessSway&) = delete;
     HeadlessSway& operator=(const HeadlessSway&) = delete;
 
-    /// Starts sway and waits until it accepts clients; false (with `error()`) when it could not. `script`
-    /// holds variables for the script: RIZOVO_SWAY_BAR for a bar, DBUS_SESSION_BUS_ADDRESS for its bus.
-    bool start(const QProcessEnvironment& script = QProcessEnvironment());
+    struct Options
+    {
+        int outputs = 1;       ///< headless outputs of 1024x768, side by side
+        bool debugLog = false; ///< sway logs at debug level (`log()`)
+        /// With text, a swaybar at the top with this as its "colors { … }" block (e.g. "background #000000").
+        QString bar{};
+        /// The bus swaybar uses as its session bus, where it is a StatusNotifierItem host; none when empty.
+        QString sessionBus{};
+    };
+
+    /// Starts sway and waits until it accepts clients; false (with `error()`) when it could not.
+    bool start(const Options& options);
+    bool start() { return start(Options{}); }
+    /// What sway logged so far.
+    QByteArray log() const;
+    /// sway's answer to an IPC message of `type` ("get_tree", "get_outputs", …) or the result of `command`
+    /// ("run_command"), as JSON; null when swaymsg failed.
+    QJsonDocument message(const QString& type, const QString& command = {}) const;
+    /// The app id of the focused window in sway's tree; empty when none has the focus.
+    QString focusedAppId() const;
     /// The compositor's socket, an absolute path (for $WAYLAND_DISPLAY).
     QString socket() const { return m_socket; }
     /// Runs one command through swaymsg; true when sway accepted it.

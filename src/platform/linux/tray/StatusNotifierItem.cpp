@@ -1,7 +1,7 @@
 #include "platform/linux/tray/StatusNotifierItem.h"
 
 #include "core/LogCategories.h"
-#include "platform/linux/DBusNameOwner.h"
+#include "platform/linux/dbus/DBusNameOwner.h"
 #include "platform/linux/tray/DBusMenuExporter.h"
 #include "platform/linux/tray/StatusNotifierItemAdaptor.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/StatusBar.h"
-#include "platform/linux/QtSystemTrayStatusBar.h"
+#include "platform/linux/tray/QtSystemTrayStatusBar.h"
 
 #include <QDBusConnection>
 
