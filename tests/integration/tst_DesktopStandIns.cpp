@@ -139,9 +139,9 @@ private Q_SLOTS:
         FakeFileChooser chooser;
         DesktopActionRunner runner(keys, desktop, system, displays, shortcuts, clipboard, chooser, *defaults);
 
-        runner.runSystem(SystemAction::mirroringToggle);
+        runner.runLink(LinkAction::system(SystemAction::mirroringToggle));
         QTRY_VERIFY_WITH_TIMEOUT(displays.isInMirrorSet(displays.mainDisplay()), testTimeout());
-        runner.runSystem(SystemAction::mirroringToggle);
+        runner.runLink(LinkAction::system(SystemAction::mirroringToggle));
         QTRY_VERIFY_WITH_TIMEOUT(calls(shell).size() == 5 && !displays.isInMirrorSet(displays.mainDisplay()),
                                  testTimeout());
         QCOMPARE(

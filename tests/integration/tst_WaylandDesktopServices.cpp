@@ -333,10 +333,10 @@ private Q_SLOTS:
         FakeFileChooser chooser;
         DesktopActionRunner runner(keys, desktop, system, displays, shortcuts, clipboard, chooser, *defaults);
 
-        runner.runSystem(SystemAction::mirroringToggle);
+        runner.runLink(LinkAction::system(SystemAction::mirroringToggle));
         QTRY_COMPARE_WITH_TIMEOUT(outputRects(sway), (QList<QRect>{{0, 0, 1024, 768}, {0, 0, 1024, 768}}),
                                   testTimeout());
-        runner.runSystem(SystemAction::mirroringToggle);
+        runner.runLink(LinkAction::system(SystemAction::mirroringToggle));
         QTRY_COMPARE_WITH_TIMEOUT(outputRects(sway), (QList<QRect>{{0, 0, 1024, 768}, {1024, 0, 1024, 768}}),
                                   testTimeout());
         QCOMPARE(desktop.beeps(), 0);

@@ -98,7 +98,10 @@ int main(int argc, char** argv)
         QGuiApplication::setDesktopFileName(appId);
     Receiver receiver;
     receiver.show();
-    receiver.activateWindow();
+    // Sway focuses a new window when it maps. Asking again on Wayland goes through an activation token that
+    // arrives later and could take the focus back from a window a test has activated since.
+    if (QGuiApplication::platformName() != QLatin1String("wayland"))
+        receiver.activateWindow();
     receiver.setFocus();
 
     QByteArray pending;

@@ -668,7 +668,7 @@ private Q_SLOTS:
         f.displays.mirroringOffered = mirroring;
         f.displays.displays = {1, 2};
         QCOMPARE(f.runner.systemActions().supports(action), supported);
-        f.runner.runSystem(action);
+        f.runner.runLink(LinkAction::system(action));
         QCOMPARE(f.desktop.beeps(), supported ? 0 : 1);
         QCOMPARE(f.system.calls().isEmpty() && f.displays.calls().isEmpty(), !supported);
     }
