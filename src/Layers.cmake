@@ -87,6 +87,13 @@ set(RIZOVO_PLATFORM_LINUX_SOURCES
   platform/linux/xdg/XdgAutostartLoginItem.cpp platform/linux/xdg/XdgAutostartLoginItem.h
   platform/linux/xdg/XdgApplicationCatalog.cpp platform/linux/xdg/XdgApplicationCatalog.h
   platform/linux/xdg/XdgDesktop.cpp platform/linux/xdg/XdgDesktop.h
+  platform/linux/tray/DBusMenuExporter.cpp platform/linux/tray/DBusMenuExporter.h
+  platform/linux/tray/DBusMenuTypes.cpp platform/linux/tray/DBusMenuTypes.h
+  platform/linux/tray/StatusNotifierItem.cpp platform/linux/tray/StatusNotifierItem.h
+  platform/linux/tray/StatusNotifierItemAdaptor.cpp platform/linux/tray/StatusNotifierItemAdaptor.h
+  platform/linux/tray/StatusNotifierTypes.cpp platform/linux/tray/StatusNotifierTypes.h
+  platform/linux/tray/TrayHostStatusBar.cpp platform/linux/tray/TrayHostStatusBar.h
+  platform/linux/tray/TrayPanelColor.cpp platform/linux/tray/TrayPanelColor.h
   platform/virtual/VirtualKeypadCentral.cpp platform/virtual/VirtualKeypadCentral.h)
 
 set(RIZOVO_KEYPAD_SOURCES
@@ -143,6 +150,7 @@ set(RIZOVO_MENUBAR_SOURCES
   menubar/MenuBarSettings.cpp menubar/MenuBarSettings.h
   menubar/MenuBarUsage.h
   menubar/PixelCharacter.cpp menubar/PixelCharacter.h
+  menubar/SquareStatusIcon.cpp menubar/SquareStatusIcon.h
   menubar/StatusImage.cpp menubar/StatusImage.h
   menubar/TrayClickRule.cpp menubar/TrayClickRule.h menubar/TrayPopover.h
   menubar/UsageModelMenuBarUsage.cpp menubar/UsageModelMenuBarUsage.h)

@@ -11,7 +11,7 @@
 #include "menubar/MenuBarSettings.h"
 #include "menubar/MenuBarUsage.h"
 #include "platform/WakeMonitor.h"
-#include "platform/linux/tray/QtSystemTrayStatusBar.h"
+#include "platform/linux/tray/TrayHostStatusBar.h"
 
 #include <QApplication>
 #include <QScreen>
@@ -28,6 +28,7 @@ class FixedUsage final : public MenuBarUsage
 public:
     std::optional<double> value;
     std::optional<double> utilization(MenuBarUsageBucket) const override { return value; }
+    QStringList bucketLines() const override { return {}; }
     std::optional<QString> failureText() const override { return std::nullopt; }
     void load(bool) override {}
     void setAutoRefreshEnabled(bool) override {}
@@ -80,10 +81,14 @@ int main(int argc, char** argv)
         defaults.setValue(args[i].left(eq), parseValue(args[i].mid(eq + 1)));
     }
 
-    QtSystemTrayStatusBar statusBar;
+    // The tray of this session's host: our StatusNotifierItem under a watcher, Qt's XEmbed icon otherwise.
+    TrayHostStatusBar statusBar(QDBusConnection::sessionBus());
     WakeMonitor wake;
     MenuBarController controller(defaults, usage, statusBar, wake);
-    controller.setClickHandler([] { std::puts("clicked"); });
+    controller.setClickHandler([] {
+        std::puts("clicked");
+        std::fflush(stdout);
+    });
     controller.start();
     controller.applyShowIcon();
 

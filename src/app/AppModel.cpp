@@ -94,7 +94,7 @@ AppModel::AppModel(Platform& platform, std::unique_ptr<UserDefaults> defaults, Q
     m_usageAlerts = std::make_unique<UsageAlerts>(
         *m_usage->model, *m_defaults, p.notifier.get(),
         UsageAlerts::Sender{QStringLiteral("Rizovo"), QString::fromLatin1(AppIdentity::desktopFileName)}, *p.clock);
-    m_trayUsage = std::make_unique<UsageModelMenuBarUsage>(*m_usage->model);
+    m_trayUsage = std::make_unique<UsageModelMenuBarUsage>(*m_usage->model, *p.clock);
     m_menuBar = std::make_unique<MenuBarController>(*m_defaults, *m_trayUsage, *p.statusBar, *p.wakeMonitor);
     // The floating windows: the usage panel and the tray's popover share one QML engine, made on first use.
     m_usagePresenter = std::make_unique<UsagePresenter>(m_usage->model.get(), m_actionRunner.get());
@@ -130,6 +130,14 @@ AppModel::AppModel(Platform& platform, std::unique_ptr<UserDefaults> defaults, Q
     m_menuBarView->setWindowListedWhileOpen(QGuiApplication::platformName().startsWith(QLatin1String("wayland")));
     connect(m_menuBarView.get(), &MenuBarViewModel::showWindowRequested, m_mainWindow.get(),
             &MainWindowController::show);
+    // The screen tells which form this session's tray uses, and draws its previews as the tray does.
+    const auto showTray = [this] {
+        m_menuBarView->setTray(m_menuBar->trayForm(), m_menuBar->trayAppearance().panelKnown);
+    };
+    showTray();
+    connect(m_menuBar.get(), &MenuBarController::trayFormChanged, m_menuBarView.get(), showTray);
+    if (p.colorScheme)
+        connect(p.colorScheme.get(), &ColorSchemeMonitor::prefersDarkChanged, m_menuBarView.get(), showTray);
 }
 
 AppModel::~AppModel() = default;

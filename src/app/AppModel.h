@@ -84,7 +84,7 @@ public:
     UsagePanelController* usagePanel() const { return m_usagePanel.get(); }
     /// The tray icon's popover.
     TrayPopoverController* trayPopover() const { return m_popover.get(); }
-    /// The backend of the "메뉴 막대" screen.
+    /// The backend of the "트레이" screen.
     MenuBarViewModel* menuBarView() const { return m_menuBarView.get(); }
 
 private:

@@ -3,8 +3,8 @@
 #include "core/SymbolCatalog.h"
 #include "core/UserDefaults.h"
 #include "menubar/MenuBarUsage.h"
+#include "menubar/SquareStatusIcon.h"
 #include "menubar/TrayPopover.h"
-#include "platform/StatusBar.h"
 #include "platform/WakeMonitor.h"
 
 #include <QCursor>
@@ -96,11 +96,36 @@ void MenuBarController::installStatusItem()
     if (m_statusItem)
         return;
     m_statusItem = m_statusBar.createItem();
+    // A new host takes the item as it is: draw it again for the new slot.
+    m_drawn.reset();
+    connect(m_statusItem.get(), &StatusItem::formChanged, this, [this] {
+        m_drawn.reset();
+        render();
+        Q_EMIT trayFormChanged();
+    });
     connect(m_statusItem.get(), &StatusItem::clicked, this, &MenuBarController::statusItemClicked);
     connect(m_statusItem.get(), &StatusItem::doubleClicked, this, &MenuBarController::statusItemDoubleClicked);
     connect(m_statusItem.get(), &StatusItem::openRequested, this, &MenuBarController::openWindowRequested);
     connect(m_statusItem.get(), &StatusItem::usageRequested, this, &MenuBarController::usagePanelRequested);
     connect(m_statusItem.get(), &StatusItem::quitRequested, this, &MenuBarController::quitRequested);
+    Q_EMIT trayFormChanged();
+}
+
+StatusItemForm MenuBarController::trayForm() const
+{
+    return m_statusItem ? m_statusItem->form() : m_statusBar.form();
+}
+
+TrayAppearance MenuBarController::trayAppearance() const
+{
+    TrayAppearance appearance;
+    appearance.devicePixelRatio = m_statusBar.devicePixelRatio();
+    // Where the panel's colour is unknown the ink is light and the halo dark, which reads on either.
+    const std::optional<QColor> text = m_statusBar.panelTextColor();
+    appearance.labelColor = text.value_or(QColor(Qt::white));
+    appearance.panelKnown = text.has_value();
+    appearance.symbolImage = m_symbolRenderer;
+    return appearance;
 }
 
 void MenuBarController::setPopover(TrayPopover* popover)
@@ -113,23 +138,23 @@ void MenuBarController::setPopover(TrayPopover* popover)
     }
 }
 
-void MenuBarController::statusItemClicked()
+void MenuBarController::statusItemClicked(const QPoint& pointer)
 {
     if (!m_popover) {
         if (m_clickHandler)
             m_clickHandler();
         return;
     }
-    apply(m_clickRule.click(m_monotonicClock(), m_popover->isPopoverShown()));
+    apply(m_clickRule.click(m_monotonicClock(), m_popover->isPopoverShown()), pointer);
 }
 
 void MenuBarController::statusItemDoubleClicked()
 {
     if (m_popover)
-        apply(m_clickRule.doubleClick(m_monotonicClock(), m_popover->isPopoverShown()));
+        apply(m_clickRule.doubleClick(m_monotonicClock(), m_popover->isPopoverShown()), QCursor::pos());
 }
 
-void MenuBarController::apply(TrayClickRule::Action action)
+void MenuBarController::apply(TrayClickRule::Action action, const QPoint& pointer)
 {
     switch (action) {
     case TrayClickRule::Action::none:
@@ -140,7 +165,7 @@ void MenuBarController::apply(TrayClickRule::Action action)
     case TrayClickRule::Action::open:
         // Every opening shows fresh numbers, whatever the age of the last attempt.
         m_usage.load(false);
-        m_popover->showPopover(m_statusItem ? m_statusItem->geometry() : QRect(), QCursor::pos());
+        m_popover->showPopover(m_statusItem ? m_statusItem->geometry() : QRect(), pointer);
         break;
     }
 }
@@ -150,7 +175,10 @@ void MenuBarController::removeStatusItem()
     if (m_popover && m_popover->isPopoverShown())
         m_popover->closePopover();
     stopCharacterClock();
+    const bool had = m_statusItem != nullptr;
     m_statusItem.reset();
+    if (had)
+        Q_EMIT trayFormChanged();
 }
 
 void MenuBarController::stopCharacterClock()
@@ -186,15 +214,35 @@ void MenuBarController::render()
         settings.showsUsage() ? m_usage.utilization(settings.bucket) : std::optional<double>();
     updateCharacterClock(settings);
 
-    TrayAppearance appearance;
-    appearance.devicePixelRatio = m_statusBar.devicePixelRatio();
-    appearance.labelColor = m_statusBar.textColor();
-    appearance.symbolImage = m_symbolRenderer;
+    const TrayAppearance appearance = trayAppearance();
     const bool blink = m_characterBeat == blinkBeat;
-    const std::optional<StatusImage> image = makeTrayImage(settings, value, blink, appearance);
-    m_statusItem->setImage(image ? image->image : QImage());
+    const Drawn drawn{settings,
+                      value,
+                      blink,
+                      appearance.devicePixelRatio,
+                      appearance.labelColor,
+                      appearance.panelKnown,
+                      m_statusItem->form()};
+    if (drawn != m_drawn) {
+        m_drawn = drawn;
+        switch (drawn.form) {
+        case StatusItemForm::wide: {
+            const std::optional<StatusImage> image = makeTrayImage(settings, value, blink, appearance);
+            m_statusItem->setImage(image ? image->image : QImage());
+            break;
+        }
+        case StatusItemForm::square:
+            m_statusItem->setSquareIcons(makeSquareIcons(settings, value, blink, appearance));
+            m_statusItem->setLabel(trayLabel(settings, value), trayLabelGuide(settings));
+            break;
+        }
+    }
 
     const std::optional<QString> failure =
         settings.showsUsage() && !value ? m_usage.failureText() : std::optional<QString>();
-    m_statusItem->setToolTip(tooltipLines(settings, value, failure).join(QLatin1Char('\n')));
+    QStringList lines = tooltipLines(settings, value, failure);
+    const QString title = lines.takeFirst();
+    // Then every limit the usage has, with its reset.
+    lines << m_usage.bucketLines();
+    m_statusItem->setToolTip(title, lines);
 }

@@ -2,6 +2,7 @@
 
 #include "menubar/StatusImage.h"
 #include "menubar/TrayClickRule.h"
+#include "platform/StatusBar.h"
 
 #include <QObject>
 #include <QPointer>
@@ -12,16 +13,14 @@
 #include <memory>
 
 class MenuBarUsage;
-class StatusBar;
-class StatusItem;
 class TrayPopover;
 class UserDefaults;
 class WakeMonitor;
 
-/// Owns the tray icon: installs or removes it by "menuBar.showIcon", draws its image and tooltip from the
-/// usage and the appearance settings, drives the character's clock, decides whether the usage refreshes by
-/// itself and keeps everything current by observing the settings, the usage model and wake-ups. Main thread
-/// only.
+/// Owns the tray icon: installs or removes it by "menuBar.showIcon", draws it for the slot its host gives (the
+/// wide image, or square images with a label) with its tooltip from the usage and the appearance settings,
+/// drives the character's clock, decides whether the usage refreshes by itself and keeps everything current by
+/// observing the settings, the usage model and wake-ups. Main thread only.
 class MenuBarController : public QObject
 {
     Q_OBJECT
@@ -51,9 +50,9 @@ public:
     void setClickHandler(std::function<void()> handler) { m_clickHandler = std::move(handler); }
     /// The popover a click on the icon toggles; must outlive the controller or be unset first.
     void setPopover(TrayPopover* popover);
-    /// A single click on the icon: closes the popover when shown, else refreshes the usage and opens it
-    /// (by the rule of TrayClickRule).
-    void statusItemClicked();
+    /// A single click on the icon at `pointer`: closes the popover when shown, else refreshes the usage and
+    /// opens it beside the icon (or `pointer` where the host gives no geometry), by the rule of TrayClickRule.
+    void statusItemClicked(const QPoint& pointer);
     /// The report of a double click on the icon.
     void statusItemDoubleClicked();
     /// Milliseconds of a monotonic clock for the click rule; tests set their own.
@@ -66,6 +65,10 @@ public:
     }
 
     bool hasStatusItem() const { return m_statusItem != nullptr; }
+    /// The form of the tray icon's slot: the icon's own, or without an icon the form the tray would give one.
+    StatusItemForm trayForm() const;
+    /// How the icon is drawn now: the panel's text colour where it is known, else the halo.
+    TrayAppearance trayAppearance() const;
     bool isCharacterClockRunning() const { return m_characterTimer != nullptr; }
     int characterBeat() const { return m_characterBeat; }
     /// The beat of the character clock (0.55 s) and the delay of the reload after a wake (3 s); tests shorten them.
@@ -82,13 +85,15 @@ Q_SIGNALS:
     void usagePanelRequested();
     /// "종료" in the tray icon's menu: the application should quit.
     void quitRequested();
+    /// `trayForm` changed: the icon came, went or moved to another kind of tray host.
+    void trayFormChanged();
 
 private:
     void onDefaultsChanged();
     void scheduleRender();
     void updateCharacterClock(const MenuBarSettings& settings);
     void stopCharacterClock();
-    void apply(TrayClickRule::Action action);
+    void apply(TrayClickRule::Action action, const QPoint& pointer);
 
     UserDefaults& m_defaults;
     MenuBarUsage& m_usage;
@@ -102,6 +107,20 @@ private:
     std::unique_ptr<QTimer> m_characterTimer;
     int m_characterBeat = 0;
     bool m_renderQueued = false;
+    /// What the icon's images were last drawn from; an unchanged drawing (most beats of the character) is not
+    /// drawn again.
+    struct Drawn
+    {
+        MenuBarSettings settings;
+        std::optional<double> value;
+        bool blink = false;
+        qreal ratio = 1;
+        QColor ink;
+        bool panelKnown = true;
+        StatusItemForm form = StatusItemForm::wide;
+        bool operator==(const Drawn&) const = default;
+    };
+    std::optional<Drawn> m_drawn;
     std::chrono::milliseconds m_beatInterval{550};
     std::chrono::milliseconds m_wakeReloadDelay{3000};
     std::function<void()> m_clickHandler;

@@ -42,13 +42,13 @@ constexpr auto kGaugeShapes = makeEnumTable<Row<MenuBarGaugeShape>>({
     {MenuBarGaugeShape::battery, "battery", "배터리"},
 });
 constexpr auto kGaugeTints = makeEnumTable<Row<MenuBarGaugeTint>>({
-    {MenuBarGaugeTint::monochrome, "monochrome", "메뉴 막대 색"},
+    {MenuBarGaugeTint::monochrome, "monochrome", "트레이 색"},
     {MenuBarGaugeTint::utilization, "utilization", "사용률 색"},
 });
 constexpr auto kCharacterTints = makeEnumTable<Row<MenuBarCharacterTint>>({
     {MenuBarCharacterTint::original, "original", "주황"},
     {MenuBarCharacterTint::white, "white", "하양"},
-    {MenuBarCharacterTint::monochrome, "monochrome", "자동(메뉴 막대 색)"},
+    {MenuBarCharacterTint::monochrome, "monochrome", "자동(트레이 색)"},
     {MenuBarCharacterTint::utilization, "utilization", "사용률 색"},
 });
 constexpr auto kBuckets = makeEnumTable<Row<MenuBarUsageBucket>>({

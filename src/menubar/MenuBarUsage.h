@@ -4,12 +4,13 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
-/// What the tray needs from the usage model: the value to show, the failure text, a fetch, the switch of the
-/// automatic refresh and a signal after any change. UsageModelMenuBarUsage connects it to UsageViewModel;
-/// tests fake it.
+/// What the tray needs from the usage model: the value to show, a line per limit, the failure text, a fetch,
+/// the switch of the automatic refresh and a signal after any change. UsageModelMenuBarUsage connects it to
+/// UsageViewModel; tests fake it.
 class MenuBarUsage : public QObject
 {
     Q_OBJECT
@@ -20,6 +21,9 @@ public:
 
     /// The percentage to show for `bucket`; nothing without loaded data.
     virtual std::optional<double> utilization(MenuBarUsageBucket bucket) const = 0;
+    /// One line per limit of the loaded usage, with its reset ("5시간 세션 72% · 20:00 리셋"); none without
+    /// loaded data.
+    virtual QStringList bucketLines() const = 0;
     /// The failure message to show, if any.
     virtual std::optional<QString> failureText() const = 0;
     /// Starts a fetch (automatic triggers pass false).

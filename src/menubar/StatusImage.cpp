@@ -331,14 +331,84 @@ std::optional<StatusImage> makeTrayImage(const MenuBarSettings& settings, std::o
 {
     std::vector<StatusPart> parts = statusParts(settings, value, blink, appearance);
     const StatusTitle title = makeTitle(settings, value, UsageColors::isDarkPanel(appearance.labelColor));
-    if (title.isEmpty())
-        return composeParts(parts, settings.spacing, appearance);
-    // The title follows the image directly; its leading blank is the gap.
-    std::vector<StatusPart> row;
-    if (!parts.empty())
-        row.push_back(parts.size() == 1 ? parts.front() : groupParts(parts, settings.spacing));
-    row.push_back(makeTitlePart(title, appearance.labelColor));
-    return composeParts(row, 0, appearance);
+    std::optional<StatusImage> image;
+    if (title.isEmpty()) {
+        image = composeParts(parts, settings.spacing, appearance);
+    } else {
+        // The title follows the image directly; its leading blank is the gap.
+        std::vector<StatusPart> row;
+        if (!parts.empty())
+            row.push_back(parts.size() == 1 ? parts.front() : groupParts(parts, settings.spacing));
+        row.push_back(makeTitlePart(title, appearance.labelColor));
+        image = composeParts(row, 0, appearance);
+    }
+    if (image && !appearance.panelKnown) {
+        const qreal ratio = image->image.devicePixelRatio();
+        const int width = haloWidth(ratio);
+        image->image = withHalo(image->image, width, true);
+        image->size += QSizeF(2.0 * width / ratio, 2.0 * width / ratio);
+        image->isTemplate = false;
+    }
+    return image;
+}
+
+int haloWidth(qreal devicePixelRatio)
+{
+    return std::max(1, int(std::lround(devicePixelRatio - 0.01)));
+}
+
+QColor haloColor()
+{
+    return QColor(10, 10, 10, 235);
+}
+
+QImage withHalo(const QImage& image, int width, bool pad)
+{
+    if (image.isNull() || width <= 0)
+        return image;
+    const int margin = pad ? width : 0;
+    QImage source = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    // Drawn pixel for pixel below; the ratio goes back on the result.
+    source.setDevicePixelRatio(1);
+    const int w = source.width() + 2 * margin;
+    const int h = source.height() + 2 * margin;
+
+    // The shape's coverage, grown by `width` in every direction (a disc), is the halo's coverage.
+    std::vector<uchar> coverage(std::size_t(w) * std::size_t(h), 0);
+    for (int y = 0; y < source.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(source.constScanLine(y));
+        for (int x = 0; x < source.width(); ++x)
+            coverage[std::size_t(y + margin) * std::size_t(w) + std::size_t(x + margin)] = uchar(qAlpha(line[x]));
+    }
+    const QColor halo = haloColor();
+    QImage result(w, h, QImage::Format_ARGB32_Premultiplied);
+    result.fill(Qt::transparent);
+    for (int y = 0; y < h; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(result.scanLine(y));
+        for (int x = 0; x < w; ++x) {
+            int grown = 0;
+            for (int dy = -width; dy <= width; ++dy) {
+                const int yy = y + dy;
+                if (yy < 0 || yy >= h)
+                    continue;
+                for (int dx = -width; dx <= width; ++dx) {
+                    const int xx = x + dx;
+                    if (xx < 0 || xx >= w || dx * dx + dy * dy > width * width + width)
+                        continue;
+                    grown = std::max<int>(grown, coverage[std::size_t(yy) * std::size_t(w) + std::size_t(xx)]);
+                }
+            }
+            if (grown > 0) {
+                const int a = grown * halo.alpha() / 255;
+                line[x] = qPremultiply(qRgba(halo.red(), halo.green(), halo.blue(), a));
+            }
+        }
+    }
+    QPainter painter(&result);
+    painter.drawImage(margin, margin, source);
+    painter.end();
+    result.setDevicePixelRatio(image.devicePixelRatio());
+    return result;
 }
 
 QStringList tooltipLines(const MenuBarSettings& settings, std::optional<double> value,

@@ -30,7 +30,11 @@ struct TrayAppearance
     /// Device pixels per point of the screen that shows the tray.
     qreal devicePixelRatio = 2.0;
     /// The panel's text colour: template parts are drawn in it, and it is the "label colour" of the drawing.
+    /// Where the panel's colour is not known this is white, and `panelKnown` is false.
     QColor labelColor = Qt::black;
+    /// False where the panel's colour is not known: the drawing then gets a dark halo (see `withHalo`), so its
+    /// light ink reads on dark panels and the halo on light ones.
+    bool panelKnown = true;
     /// Renders the named symbol ("keyboard", "star.fill", …) black on transparent into the given device
     /// size; a null image when the symbol is not available (the keypad glyph is drawn instead).
     std::function<QImage(const QString& symbol, const QSize& pixels)> symbolImage;
@@ -76,11 +80,21 @@ std::optional<StatusImage> makeStatusImage(const MenuBarSettings& settings, std:
 StatusTitle makeTitle(const MenuBarSettings& settings, std::optional<double> value, bool darkPanel = false);
 /// The title as a part of the tray image, digits in cells of equal width.
 StatusPart makeTitlePart(const StatusTitle& title, const QColor& labelColor);
-/// What the tray shows: the status image with the title drawn to its right (a tray icon has no text).
+/// What the tray shows in the wide form: the status image with the title drawn to its right (a tray icon has
+/// no text); with a halo, one halo width larger on every side, where the panel's colour is not known.
 std::optional<StatusImage> makeTrayImage(const MenuBarSettings& settings, std::optional<double> value, bool blink,
                                          const TrayAppearance& appearance);
 /// The tooltip, one entry per line. `failureText` is the usage model's failure message, if any.
 QStringList tooltipLines(const MenuBarSettings& settings, std::optional<double> value,
                          const std::optional<QString>& failureText);
+/// The halo's width in device pixels for a drawing at `devicePixelRatio` (1 up to 1.5, then one per ratio).
+int haloWidth(qreal devicePixelRatio);
+/// `image` over a dark halo: its shape grown by `width` device pixels and filled with the halo colour, so light
+/// ink stays readable on light panels. With `pad` the image first grows by `width` on every side (its ratio and
+/// so its size in points grow with it); without, the drawing must leave that margin itself.
+QImage withHalo(const QImage& image, int width, bool pad);
+/// The halo's colour: near-black, at least 3:1 against a light grey panel even where it is thin.
+QColor haloColor();
+
 /// The symbol that stands for an icon kind ("keyboard", "star.fill", "moon.fill"); empty for the logo.
 QString symbolName(MenuBarIconKind kind);

@@ -1,5 +1,7 @@
 #include "menubar/UsageModelMenuBarUsage.h"
 
+#include "core/Clock.h"
+#include "usage/UsageTexts.h"
 #include "usage/UsageViewModel.h"
 
 const UsageBucket* bucketFor(const QList<UsageBucket>& buckets, MenuBarUsageBucket which)
@@ -35,8 +37,8 @@ std::optional<double> utilizationFor(const QList<UsageBucket>& buckets, MenuBarU
     return bucket ? std::optional<double>(bucket->utilization) : std::nullopt;
 }
 
-UsageModelMenuBarUsage::UsageModelMenuBarUsage(UsageViewModel& model, QObject* parent)
-    : MenuBarUsage(parent), m_model(model)
+UsageModelMenuBarUsage::UsageModelMenuBarUsage(UsageViewModel& model, const Clock& clock, QObject* parent)
+    : MenuBarUsage(parent), m_model(model), m_clock(clock)
 {
     connect(&m_model, &UsageViewModel::changed, this, &MenuBarUsage::changed);
 }
@@ -46,6 +48,13 @@ std::optional<double> UsageModelMenuBarUsage::utilization(MenuBarUsageBucket buc
     if (m_model.state() != UsageViewModel::LoadState::loaded)
         return std::nullopt;
     return utilizationFor(m_model.buckets(), bucket);
+}
+
+QStringList UsageModelMenuBarUsage::bucketLines() const
+{
+    if (m_model.state() != UsageViewModel::LoadState::loaded)
+        return {};
+    return UsageTexts::bucketLines(m_model.buckets(), m_clock.now());
 }
 
 std::optional<QString> UsageModelMenuBarUsage::failureText() const

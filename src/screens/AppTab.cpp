@@ -21,7 +21,7 @@ constexpr auto kTabs = makeEnumTable<Row>({
     {T::ai, "ai", "AI 기능 연결", "star"},
     {T::keycap, "keycap", "키캡 매칭", "keyboard"},
     {T::devices, "devices", "기기 관리", "antenna.radiowaves.left.and.right"},
-    {T::menuBar, "menuBar", "메뉴 막대", "menubar.rectangle"},
+    {T::menuBar, "menuBar", "트레이", "menubar.rectangle"},
     {T::settings, "settings", "설정", "gearshape"},
 });
 static_assert(kTabs.size() == AppTab::caseCount);

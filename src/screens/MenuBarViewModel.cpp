@@ -4,6 +4,7 @@
 #include "core/UserDefaults.h"
 #include "menubar/AppKeys.h"
 #include "menubar/MenuBarUsage.h"
+#include "menubar/SquareStatusIcon.h"
 #include "menubar/StatusImage.h"
 #include "platform/LoginItem.h"
 #include "usage/UsageTexts.h"
@@ -311,19 +312,70 @@ QString MenuBarViewModel::previewSource() const
     return QStringLiteral("image://statuspreview/%1").arg(m_revision);
 }
 
+TrayAppearance MenuBarViewModel::previewAppearance(qreal devicePixelRatio) const
+{
+    TrayAppearance appearance;
+    appearance.devicePixelRatio = devicePixelRatio;
+    // Where the tray knows its panel, the page stands in for it: template parts in the page's text colour
+    // (Palette.primary), light on the dark appearance and dark on the light one. Where it does not, the preview
+    // draws as the tray does, light with a halo or a plate, which reads on the page as well.
+    appearance.panelKnown = m_panelKnown;
+    appearance.labelColor = !m_panelKnown ? QColor(Qt::white)
+                            : m_dark      ? QColor::fromRgbF(0.95f, 0.95f, 0.95f)
+                                          : QColor::fromRgbF(0.11f, 0.11f, 0.11f);
+    appearance.symbolImage = [](const QString& name, const QSize& size) {
+        return SymbolCatalog::render(name, Qt::black, size);
+    };
+    return appearance;
+}
+
 QImage MenuBarViewModel::previewImage() const
 {
     if (!showIcon())
         return {};
-    TrayAppearance appearance;
-    appearance.devicePixelRatio = previewPixelRatio;
-    // The page's text colour (Palette.primary): light on the dark appearance, dark on the light one.
-    appearance.labelColor = m_dark ? QColor::fromRgbF(0.95f, 0.95f, 0.95f) : QColor::fromRgbF(0.11f, 0.11f, 0.11f);
-    appearance.symbolImage = [](const QString& name, const QSize& size) {
-        return SymbolCatalog::render(name, Qt::black, size);
-    };
-    const std::optional<StatusImage> image = makeTrayImage(settings(), previewNumber(), false, appearance);
+    const std::optional<StatusImage> image =
+        makeTrayImage(settings(), previewNumber(), false, previewAppearance(previewPixelRatio));
     return image ? image->image : QImage();
+}
+
+QImage MenuBarViewModel::squarePreviewImage(int size) const
+{
+    if (!showIcon() || size <= 0 || size > 256)
+        return {};
+    return makeSquareIcon(settings(), previewNumber(), false, previewAppearance(1), size);
+}
+
+QString MenuBarViewModel::squarePreviewSource() const
+{
+    if (!showIcon())
+        return {};
+    return QStringLiteral("image://statuspreview/square/%1").arg(m_revision);
+}
+
+QString MenuBarViewModel::previewLabel() const
+{
+    if (!showIcon())
+        return {};
+    return trayLabel(settings(), previewNumber());
+}
+
+void MenuBarViewModel::setTray(StatusItemForm form, bool panelKnown)
+{
+    if (form != m_trayForm) {
+        m_trayForm = form;
+        Q_EMIT trayChanged();
+    }
+    if (panelKnown != m_panelKnown) {
+        m_panelKnown = panelKnown;
+        ++m_revision;
+        Q_EMIT previewChanged();
+    }
+}
+
+QString MenuBarViewModel::trayFormCaption() const
+{
+    return squareTray() ? QStringLiteral("이 데스크톱의 트레이: 정사각형 아이콘")
+                        : QStringLiteral("이 데스크톱의 트레이: 넓은 아이콘");
 }
 
 QSizeF MenuBarViewModel::previewSize() const
@@ -335,7 +387,7 @@ QSizeF MenuBarViewModel::previewSize() const
 QString MenuBarViewModel::previewDescription() const
 {
     if (!showIcon())
-        return QStringLiteral("메뉴 막대에 표시 안 함");
+        return QStringLiteral("트레이에 표시 안 함");
     const MenuBarSettings current = settings();
     QString text = title(current.style);
     if (current.style == MenuBarStyle::character)

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "menubar/MenuBarSettings.h"
+#include "menubar/StatusImage.h"
+#include "platform/StatusBar.h"
 
 #include <QImage>
 #include <QObject>
@@ -14,10 +16,11 @@ class LoginItem;
 class MenuBarUsage;
 class UserDefaults;
 
-/// The backend of the "메뉴 막대" screen: every tray setting and the application's start-up settings, each
-/// stored under its key at once (the tray follows the settings by itself), the live preview of the tray image,
-/// launch at login, and the rules that keep the application reachable: the taskbar entry and the tray icon are
-/// never both off.
+/// The backend of the "트레이" screen: every tray setting and the application's start-up settings, each stored
+/// under its key at once (the tray follows the settings by itself), the live preview of the tray icon in both
+/// forms (the square icon with its label, and the wide image) with the form this session's tray uses, launch
+/// at login, and the rules that keep the application reachable: the taskbar entry and the tray icon are never
+/// both off.
 class MenuBarViewModel : public QObject
 {
     Q_OBJECT
@@ -63,11 +66,20 @@ class MenuBarViewModel : public QObject
 
     /// The preview follows the window's appearance: its template parts are drawn in the page's text colour.
     Q_PROPERTY(bool darkAppearance READ darkAppearance WRITE setDarkAppearance NOTIFY previewChanged)
-    /// `image://statuspreview/REVISION`: the tray image as the current settings draw it; empty while the icon is
-    /// off.
+    /// `image://statuspreview/REVISION`: the wide tray image as the current settings draw it; empty while the
+    /// icon is off.
     Q_PROPERTY(QString previewSource READ previewSource NOTIFY previewChanged)
     /// The preview's size in points.
     Q_PROPERTY(QSizeF previewSize READ previewSize NOTIFY previewChanged)
+    /// `image://statuspreview/square/REVISION`, to which the view adds "/SIZE": the square icon drawn at SIZE
+    /// pixels; empty while the icon is off.
+    Q_PROPERTY(QString squarePreviewSource READ squarePreviewSource NOTIFY previewChanged)
+    /// The label that hosts with labels show beside the square icon ("42%"), empty when there is none.
+    Q_PROPERTY(QString previewLabel READ previewLabel NOTIFY previewChanged)
+    /// Whether this session's tray gives square slots (a StatusNotifierItem host) rather than wide ones.
+    Q_PROPERTY(bool squareTray READ squareTray NOTIFY trayChanged)
+    /// Names the form this session's tray uses: "이 데스크톱의 트레이: 정사각형 아이콘" or "… 넓은 아이콘".
+    Q_PROPERTY(QString trayFormCaption READ trayFormCaption NOTIFY trayChanged)
     /// The value the preview shows: the chosen limit, or 42 without data; undefined for the style `iconOnly`.
     Q_PROPERTY(QVariant previewValue READ previewValue NOTIFY previewChanged)
     /// The percentage title drawn beside the image (a blank and "42%"), empty when the settings show none.
@@ -154,12 +166,21 @@ public:
     void setDarkAppearance(bool dark);
     QString previewSource() const;
     QSizeF previewSize() const;
+    QString squarePreviewSource() const;
+    QString previewLabel() const;
+    bool squareTray() const { return m_trayForm == StatusItemForm::square; }
+    QString trayFormCaption() const;
+    /// The form of this session's tray and whether its panel's colour is known; the previews draw as that tray
+    /// does (light ink with a halo or a plate where the colour is not known).
+    void setTray(StatusItemForm form, bool panelKnown);
     QVariant previewValue() const;
     QString previewTitle() const;
     bool showsSampleNote() const;
     QString previewDescription() const;
     /// The preview image (null while the icon is off or nothing is drawn), at `previewPixelRatio`.
     QImage previewImage() const;
+    /// The square icon at `size` × `size` pixels (null while the icon is off).
+    QImage squarePreviewImage(int size) const;
 
     /// The screen appeared: reads the login item's status, and loads the usage unless it was attempted in the
     /// last minute.
@@ -171,12 +192,15 @@ Q_SIGNALS:
     void settingsChanged();
     void launchAtLoginChanged();
     void previewChanged();
+    /// `squareTray` or `trayFormCaption` changed.
+    void trayChanged();
     /// The taskbar entry was switched: the main window should show again, in front.
     void showWindowRequested();
 
 private:
     MenuBarSettings settings() const;
     std::optional<double> previewNumber() const;
+    TrayAppearance previewAppearance(qreal devicePixelRatio) const;
     template <typename E> void setChoice(const char* key, const QString& raw);
     void setNumber(const char* key, double value);
     void setFlag(const char* key, bool on);
@@ -190,4 +214,6 @@ private:
     bool m_launchAtLogin = false;
     bool m_dark = false;
     quint64 m_revision = 0;
+    StatusItemForm m_trayForm = StatusItemForm::wide;
+    bool m_panelKnown = true;
 };

@@ -31,7 +31,7 @@ public:
         /// Whether keys can be sent (`keySending`) and the shortcut recording (`shortcutRecorder`).
         KeySendingStatus* keySending = nullptr;
         ShortcutRecorder* shortcutRecorder = nullptr;
-        /// The "메뉴 막대" screen's backend (`menuBarView`, and the preview's image provider); may be null.
+        /// The "트레이" screen's backend (`menuBarView`, and the preview's image provider); may be null.
         MenuBarViewModel* menuBarView = nullptr;
         /// What the links and AI screens bind with (context property `bindingServices`); may be null.
         BindingScreenServices* bindingServices = nullptr;

@@ -5,8 +5,9 @@
 
 class MenuBarViewModel;
 
-/// Serves `image://statuspreview/REVISION`: the tray image that the menu-bar screen's settings draw now (the
-/// revision only makes each change a new source). Empty while the tray icon is off.
+/// Serves `image://statuspreview/REVISION`: the wide tray image that the tray screen's settings draw now, and
+/// `image://statuspreview/square/REVISION/SIZE`: the square icon at SIZE pixels (the revision only makes each
+/// change a new source). Empty while the tray icon is off.
 class StatusPreviewImageProvider : public QQuickImageProvider
 {
 public:

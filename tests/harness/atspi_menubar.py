@@ -1,4 +1,4 @@
-"""The "메뉴 막대" screen as a screen reader user meets it: every kind of control found by its name and driven
+"""The "트레이" screen as a screen reader user meets it: every kind of control found by its name and driven
 through its actions; the rows that follow the gauge shape; the rule that keeps the taskbar entry or the tray
 icon; launch at login writing and removing the autostart entry (in RIZOVO_APP_CONFIG_HOME, the app's
 XDG_CONFIG_HOME).
@@ -52,22 +52,22 @@ def set_value(slider, value):
 def main():
     app = at.find_application("Rizovo", seconds=60)
     window = at.find(app, pyatspi.ROLE_FRAME, seconds=30)
-    at.press(at.find(window, pyatspi.ROLE_PAGE_TAB, "메뉴 막대"))
-    at.find(window, pyatspi.ROLE_HEADING, "메뉴 막대")
+    at.press(at.find(window, pyatspi.ROLE_PAGE_TAB, "트레이"))
+    at.find(window, pyatspi.ROLE_HEADING, "트레이")
 
     # The preview: a named image describing what the tray shows.
-    preview = one_present(window, pyatspi.ROLE_IMAGE, "메뉴 막대 아이콘 미리보기")
+    preview = one_present(window, pyatspi.ROLE_IMAGE, "트레이 아이콘 미리보기")
     if "아이콘" not in preview.description:
         raise at.DriverError("the preview's description is %r" % preview.description)
 
     # A segment of the style row: the usage card with its sliders appears.
-    icon_switch = one_present(window, pyatspi.ROLE_CHECK_BOX, "메뉴 막대에 아이콘 표시")
+    icon_switch = one_present(window, pyatspi.ROLE_CHECK_BOX, "트레이에 아이콘 표시")
     if not at.has_state(icon_switch, pyatspi.STATE_CHECKED):
         raise at.DriverError("the tray icon switch starts off: %s" % at.describe(icon_switch))
     usage_style = one_present(window, pyatspi.ROLE_RADIO_BUTTON, "아이콘 + 한도")
     at.press(usage_style)
     at.wait_for_state(usage_style, pyatspi.STATE_CHECKED)
-    preview = one_present(window, pyatspi.ROLE_IMAGE, "메뉴 막대 아이콘 미리보기")
+    preview = one_present(window, pyatspi.ROLE_IMAGE, "트레이 아이콘 미리보기")
     at.wait_for(lambda: "42%" in (at.refresh(preview) or preview.description), 10,
                 lambda: "the sample value in the preview's description (%r)" % preview.description)
     one_text(window, "아직 한도를 못 읽어서 예시 값(42%)으로 보여드려요. 한도를 읽으면 실제 값으로 바뀌어요.")
@@ -89,7 +89,7 @@ def main():
     wait_hidden(window, pyatspi.ROLE_SLIDER, "게이지 두께")
 
     # The taskbar entry and the tray icon are never both off.
-    icon_switch = one_present(window, pyatspi.ROLE_CHECK_BOX, "메뉴 막대에 아이콘 표시")
+    icon_switch = one_present(window, pyatspi.ROLE_CHECK_BOX, "트레이에 아이콘 표시")
     at.do_action(icon_switch, "Toggle")
     at.wait_for_state(icon_switch, pyatspi.STATE_CHECKED, present=False)
     taskbar = one_present(window, pyatspi.ROLE_CHECK_BOX, "작업 표시줄에 표시")

@@ -1,13 +1,22 @@
 #!/usr/bin/python3
 """A StatusNotifierItem host stand-in for tests: "org.kde.StatusNotifierWatcher" at /StatusNotifierWatcher on the
 bus in DBUS_SYSTEM_BUS_ADDRESS (a private bus; the application under test uses it as its session bus). It reports
-a registered host, so Qt exports its tray icon as a StatusNotifierItem with a DBusMenu, and records the items that
-register. The control interface (org.rizovo.MockControl at /org/rizovo/mock) acts as a tray host would:
+a registered host and records the items that register; an item whose bus name loses its owner is dropped, as
+hosts do. The control interface (org.rizovo.MockControl at /org/rizovo/mock) acts as a tray host would:
 
   Items() -> as             the registered items, "BUSNAME/PATH"
+  Registrations() -> i      how many RegisterStatusNotifierItem calls arrived
+  Properties() -> a{sv}     the first item's properties as a host reads them (GetAll), with the tooltip split into
+                            ToolTipTitle and ToolTipText and IconPixmap given as IconSizes ("WxH" per image, "bad"
+                            for an image whose bytes do not match its size)
+  Signals() -> as           the item signals received since the last ClearSignals, "Name arg arg" each
+  ClearSignals()
   MenuLabels() -> as        the labels of the first item's menu entries (separators and hidden entries left out)
   ClickMenu(s) -> b         sends Event(id, "clicked") for the entry with that label; false when there is none
   Activate()                calls the item's Activate(0, 0), as a left click on the icon does
+  ActivateAt(ii)            calls Activate(x, y)
+  SecondaryActivateAt(ii)   calls SecondaryActivate(x, y), as a middle click does
+  ContextMenuAt(ii)         calls ContextMenu(x, y), as a host without a menu of its own does on a right click
 
 Prints "ready" once the name is owned. Run by /usr/bin/python3."""
 
@@ -55,10 +64,23 @@ class Watcher(dbus.service.Object):
         super().__init__(bus, "/StatusNotifierWatcher")
         self.bus = bus
         self.items = []  # (bus name, object path)
+        self.registrations = 0
+        self.signals = []
+        bus.add_signal_receiver(self.owner_changed, "NameOwnerChanged", "org.freedesktop.DBus",
+                                "org.freedesktop.DBus", "/org/freedesktop/DBus")
+        bus.add_signal_receiver(self.item_signal, dbus_interface=ITEM, member_keyword="member")
+
+    def owner_changed(self, name, old_owner, new_owner):
+        if not new_owner:
+            self.items = [item for item in self.items if item[0] not in (name, old_owner)]
+
+    def item_signal(self, *args, member=None):
+        self.signals.append(" ".join([member] + [str(arg) for arg in args]))
 
     @dbus.service.method(WATCHER, in_signature="s", sender_keyword="sender")
     def RegisterStatusNotifierItem(self, service, sender=None):
         # The argument is a bus name (then the path is the default one) or an object path on the sender.
+        self.registrations += 1
         if service.startswith("/"):
             entry = (sender, service)
         else:
@@ -132,6 +154,37 @@ class Control(dbus.service.Object):
     def Items(self):
         return dbus.Array(["%s%s" % item for item in self.watcher.items], signature="s")
 
+    @dbus.service.method(CONTROL, out_signature="i")
+    def Registrations(self):
+        return self.watcher.registrations
+
+    @dbus.service.method(CONTROL, out_signature="a{sv}")
+    def Properties(self):
+        values = self.item().GetAll(ITEM, dbus_interface=PROPERTIES)
+        result = {}
+        for name, value in values.items():
+            if name == "ToolTip":
+                result["ToolTipTitle"] = dbus.String(value[2])
+                result["ToolTipText"] = dbus.String(value[3])
+            elif name == "IconPixmap":
+                sizes = []
+                for width, height, pixels in value:
+                    sizes.append("%dx%d" % (width, height) if len(pixels) == width * height * 4 else "bad")
+                result["IconSizes"] = dbus.Array(sizes, signature="s")
+            elif name.endswith("Pixmap"):
+                continue
+            else:
+                result[str(name)] = value
+        return result
+
+    @dbus.service.method(CONTROL, out_signature="as")
+    def Signals(self):
+        return dbus.Array(self.watcher.signals, signature="s")
+
+    @dbus.service.method(CONTROL)
+    def ClearSignals(self):
+        self.watcher.signals = []
+
     @dbus.service.method(CONTROL, out_signature="as")
     def MenuLabels(self):
         return dbus.Array([label for _, label in self.entries()], signature="s")
@@ -151,6 +204,18 @@ class Control(dbus.service.Object):
     @dbus.service.method(CONTROL)
     def Activate(self):
         self.item().Activate(dbus.Int32(0), dbus.Int32(0), dbus_interface=ITEM)
+
+    @dbus.service.method(CONTROL, in_signature="ii")
+    def ActivateAt(self, x, y):
+        self.item().Activate(dbus.Int32(x), dbus.Int32(y), dbus_interface=ITEM)
+
+    @dbus.service.method(CONTROL, in_signature="ii")
+    def SecondaryActivateAt(self, x, y):
+        self.item().SecondaryActivate(dbus.Int32(x), dbus.Int32(y), dbus_interface=ITEM)
+
+    @dbus.service.method(CONTROL, in_signature="ii")
+    def ContextMenuAt(self, x, y):
+        self.item().ContextMenu(dbus.Int32(x), dbus.Int32(y), dbus_interface=ITEM)
 
 
 def main():

@@ -155,7 +155,7 @@ private Q_SLOTS:
             << QStringLiteral("atspi_sidebar.py") << false << QByteArray() << false << false << false << false;
         QTest::newRow("test and shortcuts tabs, recording shortcuts")
             << QStringLiteral("atspi_shortcuts.py") << false << QByteArray() << false << false << false << false;
-        QTest::newRow("메뉴 막대 controls by name")
+        QTest::newRow("트레이 controls by name")
             << QStringLiteral("atspi_menubar.py") << false << QByteArray() << false << false << false << false;
         QTest::newRow("links and AI screens bind keys, the chosen application launches")
             << QStringLiteral("atspi_links_ai.py") << true << QByteArray() << false << false << false << false;

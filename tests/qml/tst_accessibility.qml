@@ -125,7 +125,7 @@ Item {
             compare(list.info.role, Accessible.PageTabList)
             const tabs = a11y.children(list.item)
             compare(tabs.map(t => t.name),
-                    ["적용 테스트", "단축키 지정", "단축키 연결", "AI 기능 연결", "키캡 매칭", "기기 관리", "메뉴 막대", "설정"])
+                    ["적용 테스트", "단축키 지정", "단축키 연결", "AI 기능 연결", "키캡 매칭", "기기 관리", "트레이", "설정"])
             for (let i = 0; i < tabs.length; ++i) {
                 compare(tabs[i].role, Accessible.PageTab, tabs[i].name)
                 verify(tabs[i].selectable, tabs[i].name)

@@ -2,7 +2,7 @@ import Rizovo
 import QtQuick
 import QtTest
 
-// The "메뉴 막대" screen over its real backend, with a fake usage and login item: which rows each choice shows,
+// The "트레이" screen over its real backend, with a fake usage and login item: which rows each choice shows,
 // the rule that keeps the taskbar entry or the tray icon, the preview without data, launch at login, and the
 // load when the screen appears.
 Item {
@@ -163,6 +163,34 @@ Item {
             verify(!shown("sampleNote"))
         }
 
+        // The square icon at 22 and 44 pixels with its label, the wide form, and which one this session uses.
+        function test_previewShowsBothFormsAndTheSessionsTray() {
+            menuBarView.style = "usageOnly"
+            tryCompare(item("squarePreview22"), "status", Image.Ready)
+            tryCompare(item("squarePreview44"), "status", Image.Ready)
+            compare(item("squarePreview22").implicitWidth, 22)
+            compare(item("squarePreview44").implicitWidth, 44)
+            compare(menuBarView.previewLabel, "42%")
+            verify(shown("previewImage"))
+            compare(item("trayFormCaption").text, "이 데스크톱의 트레이: 넓은 아이콘")
+            menuBarFixture.setTray(true, false)
+            compare(item("trayFormCaption").text, "이 데스크톱의 트레이: 정사각형 아이콘")
+            compare(menuBarView.squareTray, true)
+            menuBarView.style = "iconOnly"
+            compare(menuBarView.previewLabel, "")
+        }
+
+        // The sizes that square slots decide for themselves say that they apply to the wide form only.
+        function test_wideOnlySizesSaySo() {
+            menuBarView.style = "iconAndUsage"
+            for (const row of ["spacingRow", "logoSizeRow", "textSizeRow", "gaugeWidthRow"]) {
+                const note = findChild(item(row), "sliderNote")
+                compare(note.text, "넓은 트레이에서만 적용돼요", row)
+                verify(note.visible, row)
+            }
+            verify(!findChild(item("barThicknessRow"), "sliderNote").visible)
+        }
+
         function test_iconOnlyPreviewHasNoValue() {
             menuBarView.style = "usageOnly"
             verify(shown("sampleNote"))
@@ -291,7 +319,7 @@ Item {
             }
             const image = a11y.describe(item("previewImage"))
             compare(image.role, Accessible.Graphic)
-            compare(image.name, "메뉴 막대 아이콘 미리보기")
+            compare(image.name, "트레이 아이콘 미리보기")
             compare(image.description, "아이콘 + 한도, Rizovo, 42%")
             verify(roles[Accessible.CheckBox] >= 4, "the switches")
             verify(roles[Accessible.Slider] >= 4, "the sliders")

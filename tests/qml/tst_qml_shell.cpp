@@ -263,6 +263,7 @@ public:
         m_loginItem.setStatus(LoginItem::Status::NotRegistered);
         m_loginItem.setFails(false);
         usageFresh = false;
+        setTray(false, true);
         windowRequests = 0;
         Q_EMIT windowRequestsChanged();
     }
@@ -272,6 +273,12 @@ public:
         m_usage.publish(value.isValid() ? std::optional<double>(value.toDouble()) : std::nullopt);
     }
     Q_INVOKABLE void setUsageFresh(bool fresh) { usageFresh = fresh; }
+    /// This session's tray: square slots or wide ones; a panel of known or unknown colour.
+    Q_INVOKABLE void setTray(bool square, bool panelKnown)
+    {
+        if (view)
+            view->setTray(square ? StatusItemForm::square : StatusItemForm::wide, panelKnown);
+    }
     Q_INVOKABLE QVariantList loads() const
     {
         QVariantList list;
@@ -293,6 +300,7 @@ public:
 
     bool usageFresh = false;
     int windowRequests = 0;
+    MenuBarViewModel* view = nullptr;
 
 Q_SIGNALS:
     void windowRequestsChanged();
@@ -524,6 +532,7 @@ public Q_SLOTS:
         m_menuBarFixture = std::make_unique<MenuBarFixture>(*m_defaults, m_trayUsage, m_loginItem);
         m_menuBarView = std::make_unique<MenuBarViewModel>(*m_defaults, m_trayUsage, &m_loginItem,
                                                            [this] { return m_menuBarFixture->usageFresh; });
+        m_menuBarFixture->view = m_menuBarView.get();
         connect(m_menuBarView.get(), &MenuBarViewModel::showWindowRequested, m_menuBarFixture.get(), [this] {
             ++m_menuBarFixture->windowRequests;
             Q_EMIT m_menuBarFixture->windowRequestsChanged();

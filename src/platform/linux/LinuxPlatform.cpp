@@ -26,7 +26,7 @@
 #include "platform/linux/system/ClaudeCredentialsFile.h"
 #include "platform/linux/system/CommandSystemControl.h"
 #include "platform/linux/system/SystemBell.h"
-#include "platform/linux/tray/QtSystemTrayStatusBar.h"
+#include "platform/linux/tray/TrayHostStatusBar.h"
 #include "platform/linux/wayland/WaylandClient.h"
 #include "platform/linux/wayland/WaylandDataControlClipboard.h"
 #include "platform/linux/wayland/WaylandKeyInjector.h"
@@ -189,7 +189,8 @@ Platform makePlatform(const PlatformOptions& options)
         platform.bleCentral = std::make_unique<BluezCentral>(systemBus);
     }
     platform.colorScheme = std::make_unique<PortalColorSchemeMonitor>();
-    platform.statusBar = std::make_unique<QtSystemTrayStatusBar>(platform.colorScheme.get());
+    // Our own StatusNotifierItem where a host watches the session bus, Qt's XEmbed icon where none does.
+    platform.statusBar = std::make_unique<TrayHostStatusBar>(QDBusConnection::sessionBus(), platform.colorScheme.get());
     platform.keyInjector = makeKeyInjector();
     platform.keyboardCapture = std::make_unique<X11KeyboardCapture>();
     addDesktopServices(platform, KeySession::fromEnvironment());

@@ -2,21 +2,23 @@ import Rizovo
 import QtQuick
 import QtQuick.Layouts
 
-// The "메뉴 막대" screen: a live preview of the tray icon, the tray settings by style, and the application's
-// start-up settings. Every value lives in `menuBarView`, which stores it at once; the tray follows by itself.
+// The "트레이" screen: a live preview of the tray icon in both forms, the tray settings by style, and the
+// application's start-up settings. Every value lives in `menuBarView`, which stores it at once; the tray follows by itself.
 // Rows and cards that depend on other settings are built by Loaders only while they are shown, so assistive
 // technology never meets a hidden control.
 Page {
     id: page
     objectName: "menuBarView"
-    title: "메뉴 막대"
-    subtitle: "메뉴 막대 아이콘과 한도 표시, 백그라운드 실행을 설정해요"
+    title: "트레이"
+    subtitle: "트레이 아이콘과 한도 표시, 백그라운드 실행을 설정해요"
     scrolls: true
 
     readonly property bool showsIcon: menuBarView.showIcon
     readonly property bool usageStyle: menuBarView.style === "iconAndUsage" || menuBarView.style === "usageOnly"
     readonly property bool characterStyle: menuBarView.style === "character"
     readonly property var sliders: menuBarView.sliders
+    // Under the sizes that square tray slots decide for themselves.
+    readonly property string wideOnlyNote: "넓은 트레이에서만 적용돼요"
 
     Component.onCompleted: menuBarView.appeared()
 
@@ -42,7 +44,8 @@ Page {
             color: Palette.primary
         }
 
-        // A strip in the colours of a panel, with the icon at twice its size.
+        // A strip in the colours of a panel: the square icon at 22 and 44 pixels with the label beside it (where
+        // hosts that show labels put it), then the wide form at twice its size.
         Rectangle {
             Layout.fillWidth: true
             implicitHeight: 72
@@ -51,33 +54,76 @@ Page {
             border.width: 1
             border.color: Palette.fade(Palette.primary, 0.06)
 
-            Image {
-                objectName: "previewImage"
+            Row {
                 anchors.centerIn: parent
+                spacing: 28
                 visible: page.showsIcon
-                source: menuBarView.previewSource
-                cache: false
-                smooth: true
-                mipmap: true
-                width: menuBarView.previewSize.width * 2
-                height: menuBarView.previewSize.height * 2
-                Accessible.role: Accessible.Graphic
-                Accessible.name: "메뉴 막대 아이콘 미리보기"
-                Accessible.description: menuBarView.previewDescription
-                Accessible.ignored: !visible
+
+                Repeater {
+                    model: [22, 44]
+                    delegate: Row {
+                        required property int modelData
+                        anchors.verticalCenter: parent.verticalCenter
+                        spacing: modelData / 5
+                        Image {
+                            objectName: "squarePreview" + parent.modelData
+                            anchors.verticalCenter: parent.verticalCenter
+                            source: menuBarView.squarePreviewSource.length > 0
+                                    ? menuBarView.squarePreviewSource + "/" + parent.modelData : ""
+                            cache: false
+                            width: parent.modelData
+                            height: parent.modelData
+                            Accessible.ignored: true
+                        }
+                        Text {
+                            anchors.verticalCenter: parent.verticalCenter
+                            visible: text.length > 0
+                            text: menuBarView.previewLabel
+                            textFormat: Text.PlainText
+                            font.pixelSize: Math.round(parent.modelData * 0.6)
+                            color: Palette.primary
+                            Accessible.ignored: true
+                        }
+                    }
+                }
+
+                Image {
+                    objectName: "previewImage"
+                    anchors.verticalCenter: parent.verticalCenter
+                    source: menuBarView.previewSource
+                    cache: false
+                    smooth: true
+                    mipmap: true
+                    width: menuBarView.previewSize.width * 2
+                    height: menuBarView.previewSize.height * 2
+                    Accessible.role: Accessible.Graphic
+                    Accessible.name: "트레이 아이콘 미리보기"
+                    Accessible.description: menuBarView.previewDescription
+                    Accessible.ignored: !page.showsIcon
+                }
             }
 
             Text {
                 objectName: "previewOff"
                 anchors.centerIn: parent
                 visible: !page.showsIcon
-                text: "메뉴 막대에 표시 안 함"
+                text: "트레이에 표시 안 함"
                 font.pixelSize: 13
                 color: Palette.secondary
                 Accessible.role: Accessible.StaticText
                 Accessible.name: text
                 Accessible.ignored: !visible
             }
+        }
+
+        Text {
+            objectName: "trayFormCaption"
+            text: menuBarView.trayFormCaption
+            font.pixelSize: 12
+            color: Palette.secondary
+            Layout.fillWidth: true
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
         }
 
         Text {
@@ -101,7 +147,7 @@ Page {
         ToggleRow {
             objectName: "showIconRow"
             symbol: "menubar.rectangle"
-            title: "메뉴 막대에 아이콘 표시"
+            title: "트레이에 아이콘 표시"
             detail: "아이콘을 누르면 한도, 창 열기, 종료 메뉴가 나와요"
             isOn: menuBarView.showIcon
             onToggled: (on) => menuBarView.showIcon = on
@@ -129,6 +175,7 @@ Page {
             sourceComponent: SliderRow {
                 objectName: "spacingRow"
                 title: "요소 사이 간격"
+                note: page.wideOnlyNote
                 value: menuBarView.spacing
                 from: page.sliders.spacing.from
                 to: page.sliders.spacing.to
@@ -157,6 +204,7 @@ Page {
             SliderRow {
                 objectName: "logoSizeRow"
                 title: "아이콘 크기"
+                note: page.wideOnlyNote
                 value: menuBarView.logoSize
                 from: page.sliders.logoSize.from
                 to: page.sliders.logoSize.to
@@ -201,6 +249,7 @@ Page {
                 sourceComponent: SliderRow {
                     objectName: "textSizeRow"
                     title: "숫자 크기"
+                    note: page.wideOnlyNote
                     value: menuBarView.textSize
                     from: page.sliders.textSize.from
                     to: page.sliders.textSize.to
@@ -259,6 +308,7 @@ Page {
                 sourceComponent: SliderRow {
                     objectName: "gaugeWidthRow"
                     title: "게이지 길이"
+                    note: page.wideOnlyNote
                     value: menuBarView.gaugeWidth
                     from: page.sliders.gaugeWidth.from
                     to: page.sliders.gaugeWidth.to
@@ -388,7 +438,7 @@ Page {
             objectName: "openWindowAtLaunchRow"
             symbol: "macwindow"
             title: "실행할 때 창 열기"
-            detail: "끄면 메뉴 막대에서만 조용히 시작해요"
+            detail: "끄면 트레이에서만 조용히 시작해요"
             isOn: menuBarView.openWindowAtLaunch
             onToggled: (on) => menuBarView.openWindowAtLaunch = on
         }

@@ -13,6 +13,8 @@ RowLayout {
     property real to: 1
     property real step: 0
     property string unit
+    /// A line under the title, e.g. where the setting applies; none when empty.
+    property string note
     signal moved(real value)
 
     spacing: 12
@@ -20,12 +22,28 @@ RowLayout {
     Layout.topMargin: 5
     Layout.bottomMargin: 5
 
-    Text {
-        text: root.title
-        font.pixelSize: 13
-        font.weight: Font.Medium
-        color: Palette.primary
+    ColumnLayout {
+        spacing: 2
         Layout.fillWidth: true
+        Text {
+            text: root.title
+            font.pixelSize: 13
+            font.weight: Font.Medium
+            color: Palette.primary
+            Layout.fillWidth: true
+        }
+        Text {
+            objectName: "sliderNote"
+            visible: root.note.length > 0
+            text: root.note
+            font.pixelSize: 11
+            color: Palette.secondary
+            wrapMode: Text.WordWrap
+            Layout.fillWidth: true
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
+            Accessible.ignored: !visible
+        }
     }
 
     T.Slider {

@@ -13,6 +13,7 @@ public:
         askedBuckets.append(bucket);
         return value;
     }
+    QStringList bucketLines() const override { return lines; }
     std::optional<QString> failureText() const override { return failure; }
     void load(bool allowInteraction) override { loads.append(allowInteraction); }
     void setAutoRefreshEnabled(bool enabled) override { autoRefresh.append(enabled); }
@@ -25,6 +26,7 @@ public:
     }
 
     std::optional<double> value;
+    QStringList lines;
     std::optional<QString> failure;
     mutable QList<MenuBarUsageBucket> askedBuckets;
     QList<bool> loads;

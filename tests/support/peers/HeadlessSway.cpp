@@ -29,32 +29,52 @@ bool HeadlessSway::start(const Options& options)
         m_error = QStringLiteral("sway is not installed");
         return false;
     }
-    const QString script = qEnvironmentVariable("RIZOVO_HARNESS_DIR") + QStringLiteral("/headless-sway.sh");
-    m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    const QString path = qEnvironmentVariable("RIZOVO_HARNESS_DIR") + QStringLiteral("/headless-sway.sh");
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    // Only what the options give: a bus of the test's environment would reach sway otherwise.
+    environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+    environment.remove(QStringLiteral("RIZOVO_SWAY_BAR"));
     environment.insert(QStringLiteral("HEADLESS_SWAY_OUTPUTS"), QString::number(options.outputs));
     environment.insert(QStringLiteral("HEADLESS_SWAY_DEBUG"),
                        options.debugLog ? QStringLiteral("1") : QStringLiteral("0"));
+    if (!options.bar.isEmpty())
+        environment.insert(QStringLiteral("RIZOVO_SWAY_BAR"), options.bar);
+    if (!options.sessionBus.isEmpty())
+        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), options.sessionBus);
     m_process.setProcessEnvironment(environment);
-    m_process.start(QStringLiteral("/bin/sh"), {script});
+    m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_process.start(QStringLiteral("/bin/sh"), {path});
     if (!m_process.waitForStarted(testTimeout(5000))) {
         m_error = QStringLiteral("headless-sway.sh did not start: ") + m_process.errorString();
         return false;
     }
     QDeadlineTimer deadline(testTimeout(20000));
     QByteArray output;
-    while (!output.contains('\n') && !deadline.hasExpired()) {
+    while (output.count('\n') < 2 && !deadline.hasExpired()) {
         if (!m_process.waitForReadyRead(int(deadline.remainingTime())))
             break;
         output += m_process.readAllStandardOutput();
     }
-    const QByteArray line = output.left(output.indexOf('\n')).trimmed();
-    if (!line.startsWith("WAYLAND_DISPLAY=/")) {
+    const QList<QByteArray> lines = output.split('\n');
+    if (lines.size() < 2 || !lines[0].trimmed().startsWith("WAYLAND_DISPLAY=/")) {
         m_error = QStringLiteral("sway did not start");
         return false;
     }
-    m_socket = QString::fromLocal8Bit(line.mid(16));
+    m_socket = QString::fromLocal8Bit(lines[0].trimmed().mid(16));
+    if (lines[1].trimmed().startsWith("SWAYSOCK="))
+        m_ipcSocket = QString::fromLocal8Bit(lines[1].trimmed().mid(9));
     return true;
+}
+
+bool HeadlessSway::command(const QString& command) const
+{
+    if (m_ipcSocket.isEmpty())
+        return false;
+    QProcess swaymsg;
+    swaymsg.setStandardOutputFile(QProcess::nullDevice());
+    swaymsg.start(QStringLiteral("swaymsg"), {QStringLiteral("-s"), m_ipcSocket, command});
+    return swaymsg.waitForFinished(testTimeout(5000)) && swaymsg.exitStatus() == QProcess::NormalExit &&
+           swaymsg.exitCode() == 0;
 }
 
 QProcessEnvironment HeadlessSway::clientEnvironment() const

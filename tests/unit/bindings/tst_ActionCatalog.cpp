@@ -129,7 +129,7 @@ private Q_SLOTS:
         QTest::newRow("test tab") << AppTab(AppTab::test).title() + "|" + AppTab(AppTab::test).symbol()
                                   << "적용 테스트|hand.tap";
         QTest::newRow("menuBar tab") << AppTab(AppTab::menuBar).title() + "|" + AppTab(AppTab::menuBar).symbol()
-                                     << "메뉴 막대|menubar.rectangle";
+                                     << "트레이|menubar.rectangle";
     }
 
     void catalogueTexts()

@@ -5,6 +5,8 @@
 #include "TestSettings.h"
 #include "TestTimeouts.h"
 #include "menubar/PixelCharacter.h"
+#include "menubar/SquareStatusIcon.h"
+#include "menubar/TrayPopover.h"
 #include "platform/WakeMonitor.h"
 #include "usage/UsageColors.h"
 
@@ -170,13 +172,16 @@ private Q_SLOTS:
         f.set(MenuBarKeys::style, QStringLiteral("character"));
         f.set(MenuBarKeys::characterTint, QStringLiteral("white"));
         f.launch();
-        // The first image is beat 0, then one per beat: beats 0 … 7 and round again.
-        QTRY_VERIFY_WITH_TIMEOUT(f.item()->images.size() >= 10, testTimeout());
+        // The first image is beat 0; after it only changes are drawn: the eyes close on beat 7 and open on 0.
+        QList<int> beats{0};
+        f.item()->onImage = [&] { beats << f.controller.characterBeat(); };
+        QTRY_VERIFY_WITH_TIMEOUT(f.item()->images.size() >= 5, testTimeout());
         const QImage open = makeCharacterImage(2, std::nullopt, MenuBarCharacterTint::white, true, false, 1).image;
         const QImage closed = makeCharacterImage(2, std::nullopt, MenuBarCharacterTint::white, true, true, 1).image;
         QVERIFY(!sameImage(open, closed));
-        for (int beat = 0; beat < 10; ++beat)
-            QVERIFY2(sameImage(f.item()->images[beat], beat == 7 ? closed : open), qPrintable(QString::number(beat)));
+        QCOMPARE(beats.mid(0, 5), QList<int>({0, 7, 0, 7, 0}));
+        for (int i = 0; i < 5; ++i)
+            QVERIFY2(sameImage(f.item()->images[i], i % 2 ? closed : open), qPrintable(QString::number(i)));
     }
 
     void wakeReloadsOnceAfterTheDelay()
@@ -341,6 +346,93 @@ private Q_SLOTS:
         QCOMPARE(image.size(), QSize(32, 32));
         QCOMPARE(image.devicePixelRatio(), 2.0);
         QCOMPARE(image.pixelColor(16, 30), QColor(Qt::white)); // inside the bottom bar
+    }
+
+    // A square slot gets the square icon at every size and the label, a wide one the wide image; an item that
+    // moves to another host is drawn again for its new slot.
+    void drawsForTheSlotItsHostGives()
+    {
+        Fixture f;
+        f.set(MenuBarKeys::style, rawValue(MenuBarStyle::usageOnly));
+        f.usage.value = 72.9;
+        f.launch();
+        QCOMPARE(f.item()->images.size(), 1);
+        QVERIFY(f.item()->squareIcons.isEmpty());
+        QCOMPARE(f.controller.trayForm(), StatusItemForm::wide);
+
+        QSignalSpy formChanged(&f.controller, &MenuBarController::trayFormChanged);
+        f.item()->moveTo(StatusItemForm::square);
+        QCOMPARE(formChanged.size(), 1);
+        QCOMPARE(f.controller.trayForm(), StatusItemForm::square);
+        QCOMPARE(f.item()->images.size(), 1);
+        QCOMPARE(f.item()->squareIcons.size(), 1);
+        const QList<QImage> icons = f.item()->squareIcons.last();
+        QCOMPARE(icons.size(), qsizetype(kSquareIconSizes.size()));
+        QCOMPARE(icons.first().size(), QSize(16, 16));
+        QCOMPARE(icons.last().size(), QSize(64, 64));
+        QCOMPARE(f.item()->labels.last(), qMakePair(QStringLiteral("72%"), QStringLiteral("100%")));
+
+        f.set(MenuBarKeys::style, rawValue(MenuBarStyle::iconOnly));
+        QCOMPARE(f.item()->labels.last(), qMakePair(QString(), QString()));
+        QCOMPARE(f.item()->images.size(), 1);
+    }
+
+    // Where the panel's colour is unknown the icon is drawn light over a dark halo or plate.
+    void unknownPanelGetsTheHalo()
+    {
+        Fixture f;
+        f.statusBar.text.reset();
+        f.statusBar.itemForm = StatusItemForm::square;
+        f.launch();
+        QVERIFY(!f.controller.trayAppearance().panelKnown);
+        const QImage icon = f.item()->squareIcons.last().at(1);
+        QCOMPARE(icon.size(), QSize(22, 22));
+        bool white = false;
+        bool dark = false;
+        for (int y = 0; y < icon.height(); ++y) {
+            for (int x = 0; x < icon.width(); ++x) {
+                const QColor c = QColor::fromRgba(icon.pixel(x, y));
+                white = white || (c.alpha() == 255 && c.lightness() == 255);
+                dark = dark || (c.alpha() > 200 && c.lightness() < 30);
+            }
+        }
+        QVERIFY(white && dark);
+    }
+
+    // The tooltip: the title, the usage line, then one line per limit with its reset.
+    void tooltipEndsWithOneLinePerLimit()
+    {
+        Fixture f;
+        f.set(MenuBarKeys::style, rawValue(MenuBarStyle::usageOnly));
+        f.usage.value = 72.9;
+        f.usage.lines = QStringList{QStringLiteral("5시간 세션 72% · 20:00 리셋"),
+                                    QStringLiteral("주간 · 전체 31% · 12월 16일 리셋")};
+        f.launch();
+        QCOMPARE(f.item()->toolTips.last(), QStringLiteral("Rizovo\nClaude 사용량 72%\n5시간 세션 72% · 20:00 리셋\n"
+                                                           "주간 · 전체 31% · 12월 16일 리셋"));
+    }
+
+    void clickOpensThePopoverWhereTheHostSays()
+    {
+        Fixture f;
+        f.launch();
+        struct Popover final : TrayPopover
+        {
+            bool isPopoverShown() const override { return shown; }
+            void showPopover(const QRect&, const QPoint& at) override
+            {
+                shown = true;
+                pointer = at;
+            }
+            void closePopover() override { shown = false; }
+            bool shown = false;
+            QPoint pointer;
+        } popover;
+        f.controller.setPopover(&popover);
+        f.item()->click(QPoint(812, 4));
+        QVERIFY(popover.shown);
+        QCOMPARE(popover.pointer, QPoint(812, 4));
+        f.controller.setPopover(nullptr);
     }
 
     void utilisationColourFollowsThePanelsAppearance_data()

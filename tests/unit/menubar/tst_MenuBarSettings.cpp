@@ -166,7 +166,7 @@ private Q_SLOTS:
     {
         QCOMPARE(title(MenuBarStyle::iconAndUsage), QStringLiteral("아이콘 + 한도"));
         QCOMPARE(title(MenuBarIconKind::logo), QStringLiteral("Rizovo"));
-        QCOMPARE(title(MenuBarCharacterTint::monochrome), QStringLiteral("자동(메뉴 막대 색)"));
+        QCOMPARE(title(MenuBarCharacterTint::monochrome), QStringLiteral("자동(트레이 색)"));
         QCOMPARE(title(MenuBarUsageFormat::both), QStringLiteral("숫자 + 게이지"));
         QCOMPARE(title(MenuBarGaugeShape::battery), QStringLiteral("배터리"));
         QCOMPARE(title(MenuBarGaugeTint::utilization), QStringLiteral("사용률 색"));

@@ -59,11 +59,12 @@ private Q_SLOTS:
         ClaudeCredentialStore credentials(source, clock);
         UsageClient client(credentials, clock);
         UsageViewModel model(client, clock);
-        UsageModelMenuBarUsage usage(model);
+        UsageModelMenuBarUsage usage(model, clock);
         QSignalSpy changed(&usage, &MenuBarUsage::changed);
 
         QCOMPARE(usage.utilization(MenuBarUsageBucket::highest), std::nullopt);
         QCOMPARE(usage.failureText(), std::nullopt);
+        QCOMPARE(usage.bucketLines(), QStringList());
 
         usage.setAutoRefreshEnabled(true);
         QVERIFY(model.isAutoRefreshActive());
@@ -73,6 +74,7 @@ private Q_SLOTS:
         QCOMPARE(usage.utilization(MenuBarUsageBucket::highest), std::nullopt);
         QCOMPARE(usage.failureText(), std::optional<QString>(model.failedMessage()));
         QVERIFY(!model.failedMessage().isEmpty());
+        QCOMPARE(usage.bucketLines(), QStringList());
 
         usage.setAutoRefreshEnabled(false);
         QVERIFY(!model.isAutoRefreshActive());
