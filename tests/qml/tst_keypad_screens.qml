@@ -203,9 +203,10 @@ Item {
             press(findChild(view, "choosePictureButton"))
             compare(stage.chooserRequests(), before + 1)
             stage.answerChooser(stage.samplePicture())
-            verify(remove.visible)
+            // The picture is scaled and stored off the GUI thread: the button follows when that is done.
+            tryVerify(() => remove.visible)
             press(remove)
-            verify(!remove.visible)
+            tryVerify(() => !remove.visible)
         }
 
         function test_nameIsStoredOnEveryKeystroke() {
