@@ -27,13 +27,13 @@ struct WireMode
     QList<double> supportedScales;
     QVariantMap properties;
 };
-struct WireMonitorSpec
+struct WireMonitorId
 {
     QString connector, vendor, product, serial;
 };
 struct WireMonitor
 {
-    WireMonitorSpec spec;
+    WireMonitorId id;
     QList<WireMode> modes;
     QVariantMap properties;
 };
@@ -44,7 +44,7 @@ struct WireLogicalMonitor
     double scale = 1;
     quint32 transform = 0;
     bool primary = false;
-    QList<WireMonitorSpec> monitors;
+    QList<WireMonitorId> monitors;
     QVariantMap properties;
 };
 struct WireMonitorAssignment
@@ -66,7 +66,7 @@ struct WireLogicalMonitorConfig
 } // namespace
 
 Q_DECLARE_METATYPE(WireMode)
-Q_DECLARE_METATYPE(WireMonitorSpec)
+Q_DECLARE_METATYPE(WireMonitorId)
 Q_DECLARE_METATYPE(WireMonitor)
 Q_DECLARE_METATYPE(WireLogicalMonitor)
 Q_DECLARE_METATYPE(WireMonitorAssignment)
@@ -88,14 +88,14 @@ const QDBusArgument& operator>>(const QDBusArgument& a, WireMode& m)
     a.endStructure();
     return a;
 }
-QDBusArgument& operator<<(QDBusArgument& a, const WireMonitorSpec& m)
+QDBusArgument& operator<<(QDBusArgument& a, const WireMonitorId& m)
 {
     a.beginStructure();
     a << m.connector << m.vendor << m.product << m.serial;
     a.endStructure();
     return a;
 }
-const QDBusArgument& operator>>(const QDBusArgument& a, WireMonitorSpec& m)
+const QDBusArgument& operator>>(const QDBusArgument& a, WireMonitorId& m)
 {
     a.beginStructure();
     a >> m.connector >> m.vendor >> m.product >> m.serial;
@@ -105,14 +105,14 @@ const QDBusArgument& operator>>(const QDBusArgument& a, WireMonitorSpec& m)
 QDBusArgument& operator<<(QDBusArgument& a, const WireMonitor& m)
 {
     a.beginStructure();
-    a << m.spec << m.modes << m.properties;
+    a << m.id << m.modes << m.properties;
     a.endStructure();
     return a;
 }
 const QDBusArgument& operator>>(const QDBusArgument& a, WireMonitor& m)
 {
     a.beginStructure();
-    a >> m.spec >> m.modes >> m.properties;
+    a >> m.id >> m.modes >> m.properties;
     a.endStructure();
     return a;
 }
@@ -166,7 +166,7 @@ MutterDisplayConfig::State stateFromWire(quint32 serial, const QList<WireMonitor
     state.serial = serial;
     state.logicalLayout = properties.value(QStringLiteral("layout-mode"), 1u).toUInt() != 2;
     for (const WireMonitor& wire : monitors) {
-        MutterDisplayConfig::Monitor monitor{wire.spec.connector, {}};
+        MutterDisplayConfig::Monitor monitor{wire.id.connector, {}};
         for (const WireMode& mode : wire.modes)
             monitor.modes.append({mode.id, QSize(mode.width, mode.height), mode.refresh, mode.preferredScale,
                                   mode.properties.value(QStringLiteral("is-current")).toBool(),
@@ -175,8 +175,8 @@ MutterDisplayConfig::State stateFromWire(quint32 serial, const QList<WireMonitor
     }
     for (const WireLogicalMonitor& wire : logical) {
         MutterDisplayConfig::LogicalMonitor monitor{wire.x, wire.y, wire.scale, wire.transform, wire.primary, {}};
-        for (const WireMonitorSpec& spec : wire.monitors)
-            monitor.connectors.append(spec.connector);
+        for (const WireMonitorId& id : wire.monitors)
+            monitor.connectors.append(id.connector);
         state.logicalMonitors.append(monitor);
     }
     return state;
@@ -211,8 +211,8 @@ void MutterDisplayConfig::registerTypes()
     static const bool registered = [] {
         qDBusRegisterMetaType<WireMode>();
         qDBusRegisterMetaType<QList<WireMode>>();
-        qDBusRegisterMetaType<WireMonitorSpec>();
-        qDBusRegisterMetaType<QList<WireMonitorSpec>>();
+        qDBusRegisterMetaType<WireMonitorId>();
+        qDBusRegisterMetaType<QList<WireMonitorId>>();
         qDBusRegisterMetaType<WireMonitor>();
         qDBusRegisterMetaType<QList<WireMonitor>>();
         qDBusRegisterMetaType<WireLogicalMonitor>();
